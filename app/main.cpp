@@ -1,0 +1,19 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const zen::app::ParseResult parsed = zen::app::parseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "zentra: %s\n%s", parsed.error.c_str(), zen::app::usage().c_str());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::printf("%s", zen::app::usage().c_str());
+        return 0;
+    }
+    return zen::app::run(parsed.options);
+}

@@ -1,0 +1,108 @@
+#include "app/options.hpp"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace zen::app {
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& text, T& out) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && end == text.data() + text.size();
+}
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    return parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) && w >= 64 && h >= 64 &&
+           w <= 16384 && h <= 16384;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: zentra [options]\n"
+           "  --headless          no window, silent audio, fixed 1/60 s frames, as fast as possible\n"
+           "  --frames N          quit after N frames\n"
+           "  --scene NAME        start in scene NAME instead of the splash\n"
+           "  --profile PATH      profile database (default: " + defaultProfilePath() + ")\n"
+           "  --seed N            fix the random seed\n"
+           "  --screenshot PATH   write a PNG of the last frame\n"
+           "  --size WxH          window or offscreen size (default 1280x720)\n"
+           "  --help              show this text\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--frames") {
+            int64_t n = 0;
+            if (!value(v)) return r;
+            if (!parseNumber(v, n) || n < 0) {
+                r.error = "--frames takes a whole number of frames, not \"" + v + "\"";
+                return r;
+            }
+            o.frames = n;
+        } else if (a == "--scene") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = "--scene takes a scene name";
+                return r;
+            }
+            o.scene = v;
+        } else if (a == "--profile") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = "--profile takes a file path";
+                return r;
+            }
+            o.profile = v;
+        } else if (a == "--seed") {
+            uint64_t n = 0;
+            if (!value(v)) return r;
+            if (!parseNumber(v, n)) {
+                r.error = "--seed takes a non-negative whole number, not \"" + v + "\"";
+                return r;
+            }
+            o.seed = n;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return r;
+            o.screenshot = v;
+        } else if (a == "--size") {
+            if (!value(v)) return r;
+            if (!parseSize(v, o.width, o.height)) {
+                r.error = "--size takes WIDTHxHEIGHT between 64 and 16384, not \"" + v + "\"";
+                return r;
+            }
+        } else {
+            r.error = "unknown option \"" + a + "\"";
+            return r;
+        }
+    }
+    return r;
+}
+
+std::string defaultProfilePath() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/zentra/profile.db";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/zentra/profile.db";
+    return "zentra-profile.db";
+}
+
+}  // namespace zen::app

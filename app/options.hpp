@@ -1,0 +1,32 @@
+#pragma once
+// The command line of the zentra binary.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zen::app {
+
+struct Options {
+    bool headless = false;
+    std::optional<int64_t> frames;     // stop after this many frames
+    std::optional<std::string> scene;  // start in this scene instead of build index 0
+    std::optional<std::string> profile;
+    std::optional<uint64_t> seed;
+    std::optional<std::string> screenshot;
+    int width = 1280;
+    int height = 720;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line was understood
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string usage();
+// The profile's default place: $XDG_DATA_HOME/zentra/profile.db, else ~/.local/share/zentra/profile.db.
+std::string defaultProfilePath();
+
+}  // namespace zen::app

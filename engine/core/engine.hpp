@@ -1,0 +1,15 @@
+#pragma once
+// Everything a component usually needs.
+#include "engine/core/component.hpp"
+#include "engine/core/event.hpp"
+#include "engine/core/game_object.hpp"
+#include "engine/core/prefab.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/core/world.hpp"
+#include "engine/math/math.hpp"
+#include "engine/math/random.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/time/routine.hpp"
+#include "engine/time/time.hpp"

@@ -1,0 +1,67 @@
+#pragma once
+// What the game asks of the device: quit, open an address, vibrate, the cursor, the screen.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/math.hpp"
+
+namespace zen {
+
+class AppServices {
+public:
+    virtual ~AppServices() = default;
+
+    virtual void quit() = 0;
+    bool quitRequested() const { return quitRequested_; }
+    // Opens a web address in the device's browser. Only http and https addresses are opened; anything else
+    // is refused with a log line and false.
+    bool openUrl(std::string_view url);
+    virtual std::string appIdentifier() const { return appId_; }
+    void setAppIdentifier(std::string id) { appId_ = std::move(id); }
+    virtual ivec2 screenSize() const = 0;
+    // Seconds before the screen dims; negative: never.
+    virtual void setSleepTimeout(int seconds) { sleepTimeout_ = seconds; }
+    int sleepTimeout() const { return sleepTimeout_; }
+    virtual void setCursorLocked(bool locked) { cursorLocked_ = locked; }
+    virtual void setCursorVisible(bool visible) { cursorVisible_ = visible; }
+    bool cursorLocked() const { return cursorLocked_; }
+    bool cursorVisible() const { return cursorVisible_; }
+    virtual void vibrate() = 0;
+
+    static bool isWebAddress(std::string_view url);
+
+protected:
+    virtual bool openWebAddress(const std::string& url) = 0;
+    bool quitRequested_ = false;
+
+private:
+    std::string appId_ = "com.zentra.shooter";
+    int sleepTimeout_ = -2;  // the system default
+    bool cursorLocked_ = false;
+    bool cursorVisible_ = true;
+};
+
+// No device: records what was asked so tests and the headless game can check it.
+class HeadlessServices final : public AppServices {
+public:
+    void quit() override { quitRequested_ = true; }
+    ivec2 screenSize() const override { return screen_; }
+    void setScreenSize(ivec2 s) { screen_ = s; }
+    void vibrate() override { ++vibrations_; }
+    int vibrations() const { return vibrations_; }
+    const std::vector<std::string>& openedUrls() const { return opened_; }
+
+protected:
+    bool openWebAddress(const std::string& url) override {
+        opened_.push_back(url);
+        return true;
+    }
+
+private:
+    ivec2 screen_{1280, 720};
+    int vibrations_ = 0;
+    std::vector<std::string> opened_;
+};
+
+}  // namespace zen
