@@ -59,6 +59,9 @@ public:
 
     template <class T, class... Args> T& addSystem(Args&&... args);
     template <class T> T* system() const;
+    // The system of this type, made with its default constructor (World&) the first time it is asked for.
+    // Components use it so that a scene works without set-up; the app adds systems with other backends first.
+    template <class T> T& ensureSystem();
 
     // ---- objects ----
     Scene& activeScene() { return *active_; }
@@ -222,6 +225,12 @@ template <class T>
 T* World::system() const {
     const auto it = systemByType_.find(std::type_index(typeid(T)));
     return it == systemByType_.end() ? nullptr : static_cast<T*>(it->second);
+}
+
+template <class T>
+T& World::ensureSystem() {
+    if (T* s = system<T>()) return *s;
+    return addSystem<T>(*this);
 }
 
 template <class T>
