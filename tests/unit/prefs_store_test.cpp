@@ -56,6 +56,7 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 
 // Runs SQL on its own connection, as another process would.
 void execSql(const std::string& path, const std::string& sql) {
+    fs::create_directories(fs::path(path).parent_path());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     char* message = nullptr;
@@ -298,9 +299,9 @@ const Damage kDamages[] = {
     {"truncated header", [](const std::string& p) { writeBytes(p, std::string("SQLite format 3\0", 16) + "xx"); }},
     {"truncated store",
      [](const std::string& p) {
-         std::string rows;
+         std::string rows = "BEGIN;";
          for (int i = 0; i < 400; ++i) rows += "INSERT INTO prefs VALUES ('k" + std::to_string(i) + "', 'string', '" + std::string(200, 'v') + "');";
-         validStoreWith(p, rows);
+         validStoreWith(p, rows + "COMMIT;");
          fs::resize_file(p, fs::file_size(p) / 2);
      }},
     {"foreign schema", [](const std::string& p) { execSql(p, "CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT)"); }},

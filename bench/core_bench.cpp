@@ -1,0 +1,39 @@
+// Frame cost of the component engine itself: 1,000 objects with an Update each.
+#include <benchmark/benchmark.h>
+
+#include "engine/core/engine.hpp"
+
+namespace {
+
+struct Spinner : zen::Component {
+    float angle = 0;
+    void update() override {
+        angle += 90.0f * world().time().deltaTime();
+        transform().setLocalRotation(zen::math::euler(0, angle, 0));
+    }
+};
+
+void BM_FrameOf1000Updates(benchmark::State& state) {
+    zen::World world;
+    for (int i = 0; i < 1000; ++i) world.createObject("Spinner" + std::to_string(i)).addComponent<Spinner>();
+    world.step(1 / 60.f);
+    for (auto _ : state) world.step(1 / 60.f);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_FrameOf1000Updates)->Unit(benchmark::kMicrosecond);
+
+void BM_InstantiateAndDestroy(benchmark::State& state) {
+    zen::World world;
+    const zen::Prefab prefab{"Thing", [](zen::GameObject& root) {
+                                 root.addComponent<Spinner>();
+                                 root.addChild("Child").addComponent<Spinner>();
+                             }};
+    for (auto _ : state) {
+        zen::GameObject& g = world.instantiate(prefab);
+        world.destroy(g);
+        world.step(1 / 60.f);
+    }
+}
+BENCHMARK(BM_InstantiateAndDestroy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "support/process.hpp"
+
+namespace fs = std::filesystem;
+using zen::test::runZentra;
+using zen::test::shellQuote;
+
+namespace {
+fs::path freshDir(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("zentra-cli-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+}  // namespace
+
+class AppCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (zen::test::zentraBinary().empty()) GTEST_SKIP() << "ZENTRA_BINARY is not set (run through ctest)";
+    }
+};
+
+TEST_F(AppCli, HeadlessRunExitsZero) {
+    const fs::path dir = freshDir("headless");
+    const auto r = runZentra("--headless --frames 120 --profile " + shellQuote((dir / "p.db").string()));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::exists(dir / "p.db"));
+}
+
+TEST_F(AppCli, BadOptionsExitTwoWithAClearMessage) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--no-such-option", "unknown option \"--no-such-option\""},
+        {"--frames", "needs a value"},
+        {"--frames ten", "--frames takes a whole number"},
+        {"--frames -3", "--frames takes a whole number"},
+        {"--seed x1", "--seed takes"},
+        {"--size 12", "--size takes"},
+        {"--headless --scene NoSuchScene --frames 1", "no scene named \"NoSuchScene\""},
+    };
+    for (const Case& c : cases) {
+        const auto r = runZentra(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+TEST_F(AppCli, GarbageProfileIsMovedAsideAndAFreshStoreIsUsed) {
+    const fs::path dir = freshDir("garbage");
+    const fs::path profile = dir / "profile.db";
+    {
+        std::mt19937 rng(1234);
+        std::ofstream out(profile, std::ios::binary);
+        for (int i = 0; i < 8192; ++i) out.put(static_cast<char>(rng() & 0xff));
+    }
+    const auto r = runZentra("--headless --frames 10 --profile " + shellQuote(profile.string()));
+    EXPECT_EQ(r.status, 0) << r.output;
+    int asideCount = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("profile.db.corrupt-", 0) == 0) {
+            ++asideCount;
+            EXPECT_EQ(fs::file_size(entry.path()), 8192u);
+        }
+    EXPECT_EQ(asideCount, 1);
+    // What is at the path now is a SQLite database.
+    std::ifstream in(profile, std::ios::binary);
+    std::string magic(15, '\0');
+    in.read(magic.data(), 15);
+    EXPECT_EQ(magic, "SQLite format 3");
+}
+
+TEST_F(AppCli, HelpPrintsUsage) {
+    const auto r = runZentra("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("--headless"), std::string::npos);
+}
