@@ -22,6 +22,21 @@ void BM_FrameOf1000Updates(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOf1000Updates)->Unit(benchmark::kMicrosecond);
 
+// The engine's own share: the same frame with an Update that only counts.
+struct Counter : zen::Component {
+    int frames = 0;
+    void update() override { ++frames; }
+};
+
+void BM_FrameOf1000CountingUpdates(benchmark::State& state) {
+    zen::World world;
+    for (int i = 0; i < 1000; ++i) world.createObject("Counter" + std::to_string(i)).addComponent<Counter>();
+    world.step(1 / 60.f);
+    for (auto _ : state) world.step(1 / 60.f);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_FrameOf1000CountingUpdates)->Unit(benchmark::kMicrosecond);
+
 void BM_InstantiateAndDestroy(benchmark::State& state) {
     zen::World world;
     const zen::Prefab prefab{"Thing", [](zen::GameObject& root) {
