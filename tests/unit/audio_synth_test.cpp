@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "engine/audio/synth.hpp"
+
+using namespace zen;
+using synth::SoundId;
+
+namespace {
+struct Level {
+    float peak = 0;
+    float rms = 0;
+};
+Level measure(const AudioClip& clip) {
+    Level l;
+    double sum = 0;
+    for (float s : clip.samples()) {
+        l.peak = std::max(l.peak, std::fabs(s));
+        sum += static_cast<double>(s) * s;
+    }
+    l.rms = clip.frameCount() ? static_cast<float>(std::sqrt(sum / static_cast<double>(clip.frameCount()))) : 0;
+    return l;
+}
+}  // namespace
+
+TEST(Synth, EveryClipIsAudibleUnclippedAndOfSensibleLength) {
+    std::set<std::string> names;
+    for (SoundId id : synth::allSounds()) {
+        const AudioClipRef clip = synth::clip(id);
+        ASSERT_NE(clip, nullptr);
+        SCOPED_TRACE(clip->name());
+        EXPECT_TRUE(names.insert(clip->name()).second) << "names must be unique";
+        EXPECT_EQ(clip->sampleRate(), synth::kSampleRate);
+        const Level l = measure(*clip);
+        EXPECT_LE(l.peak, 1.0f);
+        EXPECT_GT(l.peak, 0.3f);
+        EXPECT_GT(l.rms, 0.005f);
+        const float len = clip->length();
+        if (id == SoundId::Music) {
+            EXPECT_GE(len, 30.0f);
+        } else {
+            EXPECT_GE(len, 0.02f);
+            EXPECT_LE(len, 3.0f);
+        }
+    }
+    EXPECT_GE(names.size(), 20u);
+}
+
+TEST(Synth, ClipsAreDeterministicAndBuiltOnce) {
+    for (SoundId id : {SoundId::PistolShot, SoundId::Explosion, SoundId::ZombieGrowl, SoundId::Footstep2}) {
+        const AudioClipRef a = synth::render(id);
+        const AudioClipRef b = synth::render(id);
+        EXPECT_EQ(a->samples(), b->samples()) << a->name();
+        EXPECT_EQ(synth::clip(id), synth::clip(id));
+        EXPECT_EQ(synth::clip(synth::name(id)), synth::clip(id));
+    }
+    EXPECT_EQ(synth::clip("no_such_sound"), nullptr);
+    // The gun kinds sound different from each other, not one shot renamed.
+    EXPECT_NE(synth::clip(SoundId::PistolShot)->frameCount(), synth::clip(SoundId::SniperShot)->frameCount());
+}
+
+TEST(Synth, MusicLoopsWithoutASeam) {
+    const auto& s = synth::clip(SoundId::Music)->samples();
+    float largestStep = 0;
+    for (size_t i = 1; i < s.size(); ++i) largestStep = std::max(largestStep, std::fabs(s[i] - s[i - 1]));
+    EXPECT_LE(std::fabs(s.front() - s.back()), largestStep);
+    EXPECT_GT(std::fabs(s.front()) + std::fabs(s[100]), 0.0f);  // sound carries over the loop point
+}
+
+TEST(Synth, WavFileHoldsTheClip) {
+    const AudioClipRef clip = synth::clip(SoundId::UiClick);
+    const auto path = std::filesystem::temp_directory_path() / "zentra_synth_test_click.wav";
+    ASSERT_TRUE(writeWav(path.string(), *clip));
+    EXPECT_EQ(std::filesystem::file_size(path), 44 + 2 * clip->frameCount());
+    std::FILE* f = std::fopen(path.string().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char header[12] = {};
+    ASSERT_EQ(std::fread(header, 1, 12, f), 12u);
+    std::fclose(f);
+    EXPECT_EQ(std::string(header, 4), "RIFF");
+    EXPECT_EQ(std::string(header + 8, 4), "WAVE");
+    std::filesystem::remove(path);
+    EXPECT_FALSE(writeWav("/nonexistent-dir/x.wav", *clip));
+}
