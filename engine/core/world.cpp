@@ -50,18 +50,20 @@ void World::step(float realDt) {
     runStarts();
     runFrameHook(Component::kUpdate);
     runScheduler();
-    for (auto& s : systems_) s->navigate(time_.deltaTime_);
-    for (auto& s : systems_) s->animate(time_.deltaTime_);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->navigate(time_.deltaTime_);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->animate(time_.deltaTime_);
     runFrameHook(Component::kLateUpdate);
-    for (auto& s : systems_) s->render();
-    for (auto& s : systems_) s->drawUi();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->drawUi();
     runFrameHook(Component::kGui);
-    for (auto& s : systems_) s->drawGui();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->drawGui();
     --iterating_;
 
     endOfFrame();
 }
 
+// System loops go by index: a system made on first use inside a stage (a contact handler spawning the
+// first agent) is appended while the loop runs.
 void World::runFrameHook(unsigned hook) {
     // Index loop: components that become live meanwhile are appended and wait for their Start.
     for (size_t i = 0; i < live_.size(); ++i) {
@@ -87,7 +89,7 @@ void World::runFixedSteps() {
         time_.fixedTime_ += fdt;
         time_.inFixedStep_ = true;
         runFrameHook(Component::kFixedUpdate);
-        for (auto& s : systems_) s->fixedStep(static_cast<float>(fdt));
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(static_cast<float>(fdt));
         time_.inFixedStep_ = false;
         ++steps;
     }
@@ -521,7 +523,7 @@ void World::compactLists() {
 
 void World::endOfFrame() {
     flushDestroyQueue();
-    for (auto& s : systems_) s->endFrame();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->endFrame();
     progressLoad();
     flushDestroyQueue();
     compactLists();
@@ -633,7 +635,7 @@ void World::progressLoad() {
 }
 
 void World::activate(std::unique_ptr<Scene> scene) {
-    for (auto& s : systems_) s->sceneUnloading(*active_);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloading(*active_);
     while (!active_->roots_.empty()) destroyNow(active_->roots_.back()->gameObject());
     flushDestroyQueue();
     active_ = std::move(scene);
@@ -644,7 +646,7 @@ void World::activate(std::unique_ptr<Scene> scene) {
     for (GameObject* g : objects) g->inConstruction_ = false;
     for (GameObject* g : objects)
         if (g->alive()) refreshActive(*g);
-    for (auto& s : systems_) s->sceneActivated(*active_);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneActivated(*active_);
     sceneLoaded.invoke(*active_);
 }
 

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "engine/core/engine.hpp"
+#include "engine/physics/physics.hpp"
+
+using namespace zen;
+
+namespace {
+
+constexpr float kFrame = 1 / 60.f;
+
+// Records every contact and trigger report its object receives.
+struct ContactProbe : Component {
+    int enters = 0, stays = 0, exits = 0, triggerEnters = 0, triggerExits = 0;
+    std::vector<std::string> log;
+    Collision last;
+    void onCollisionEnter(const Collision& c) override {
+        ++enters;
+        last = c;
+        log.push_back("enter " + (c.collider ? c.collider->name() : std::string("?")));
+    }
+    void onCollisionStay(const Collision& c) override {
+        ++stays;
+        last = c;
+    }
+    void onCollisionExit(const Collision& c) override {
+        ++exits;
+        log.push_back("exit " + (c.collider ? c.collider->name() : std::string("?")));
+    }
+    void onTriggerEnter(Collider& other) override {
+        ++triggerEnters;
+        log.push_back("trigger enter " + other.name());
+    }
+    void onTriggerExit(Collider& other) override {
+        ++triggerExits;
+        log.push_back("trigger exit " + other.name());
+    }
+};
+
+struct FixedHook : Component {
+    std::function<void()> fn;
+    int steps = 0;
+    void fixedUpdate() override {
+        ++steps;
+        if (fn) fn();
+    }
+};
+
+BoxCollider& addBox(World& world, const std::string& name, const vec3& position, const vec3& size) {
+    GameObject& g = world.createObject(name);
+    g.transform().setPosition(position);
+    auto& box = g.addComponent<BoxCollider>();
+    box.setSize(size);
+    return box;
+}
+
+// A 60 x 60 m floor whose top is at y = 0.
+BoxCollider& addFloor(World& world) { return addBox(world, "Floor", {0, -0.5f, 0}, {60, 1, 60}); }
+
+void run(World& world, float seconds, float frame = kFrame) {
+    for (float t = 0; t < seconds - 1e-6f; t += frame) world.step(frame);
+}
+
+}  // namespace
+
+TEST(PhysicsQueries, RayHitsFirstColliderOnItsLineAndNamesIt) {
+    World world;
+    addBox(world, "Near", {0, 1, 5}, {1, 1, 1}).gameObject().setLayer(3);
+    addBox(world, "Far", {0, 1, 10}, {1, 1, 1});
+    addBox(world, "Zone", {0, 1, 2}, {2, 2, 1}).setIsTrigger(true);
+    GameObject& soldier = world.createObject("Soldier");
+    soldier.transform().setPosition({4, 1, 0});
+    soldier.addComponent<Rigidbody>().setIsKinematic(true);
+    GameObject& torso = soldier.addChild("Torso");
+    torso.addComponent<CapsuleCollider>();
+    PhysicsWorld& physics = world.ensureSystem<PhysicsWorld>();
+
+    struct Case {
+        const char* what;
+        vec3 origin, direction;
+        float maxDistance;
+        uint32_t mask;
+        const char* collider;  // null: no hit
+        float distance;
+        const char* object;
+    };
+    const Case cases[] = {
+        {"long direction, distance in world units", {0, 1, 0}, {0, 0, 7}, 100, kAllLayers, "Near", 4.5f, "Near"},
+        {"too short", {0, 1, 0}, {0, 0, 1}, 4.0f, kAllLayers, nullptr, 0, nullptr},
+        {"layer masked out", {0, 1, 0}, {0, 0, 0.1f}, 100, ~(1u << 3), "Far", 9.5f, "Far"},
+        {"starts inside a collider", {0, 1, 5}, {0, 0, 2}, 100, kAllLayers, "Far", 4.5f, "Far"},
+        {"child collider names itself, object is the body", {0, 1, 0}, {3, 0, 0}, 100, kAllLayers, "Torso", 3.5f, "Soldier"},
+        {"ray from a body's own centre skips that body", {4, 1, 0}, {0, 0, 1}, 100, kAllLayers, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto hit = physics.raycast(c.origin, c.direction, c.maxDistance, c.mask);
+        ASSERT_EQ(hit.has_value(), c.collider != nullptr);
+        if (!hit) continue;
+        EXPECT_EQ(hit->collider->name(), c.collider);
+        EXPECT_EQ(hit->gameObject->name(), c.object);
+        EXPECT_EQ(hit->transform, &hit->gameObject->transform());
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        EXPECT_NEAR(glm::length(hit->point - (c.origin + glm::normalize(c.direction) * c.distance)), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::dot(hit->normal, glm::normalize(c.direction)), -1.0f, 1e-3f);
+    }
+
+    const auto throughTrigger = physics.raycast({0, 1, 0}, {0, 0, 1}, 100, kAllLayers, QueryTriggers::Collide);
+    ASSERT_TRUE(throughTrigger);
+    EXPECT_EQ(throughTrigger->collider->name(), "Zone");
+
+    const auto all = physics.raycastAll({0, 1, 0}, {0, 0, 1}, 100);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].collider->name(), "Near");
+    EXPECT_EQ(all[1].collider->name(), "Far");
+
+    const auto line = physics.linecast({0, 1, 12}, {0, 1, 0});
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->collider->name(), "Far");
+    EXPECT_NEAR(line->distance, 1.5f, 1e-3f);
+    EXPECT_FALSE(physics.linecast({0, 1, 0}, {0, 1, 4}));
+}
+
+TEST(PhysicsQueries, SphereOverlapListsEachColliderOfABodyOnceInCreationOrder) {
+    World world;
+    addFloor(world);
+    GameObject& soldier = world.createObject("Soldier");
+    soldier.transform().setPosition({0, 1, 0});
+    soldier.addComponent<Rigidbody>();
+    soldier.addChild("Torso").addComponent<CapsuleCollider>();
+    GameObject& head = soldier.addChild("Head");
+    head.transform().setLocalPosition({0, 1.0f, 0});
+    head.addComponent<SphereCollider>().setRadius(0.25f);
+    addBox(world, "Sensor", {0, 1, 0}, {3, 3, 3}).setIsTrigger(true);
+    addBox(world, "Distant", {20, 1, 0}, {1, 1, 1});
+    world.step(kFrame);
+
+    std::vector<std::string> names;
+    for (Collider* c : Physics::overlapSphere(world, {0, 1.2f, 0}, 1.5f)) names.push_back(c->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Floor", "Torso", "Head"}));
+
+    names.clear();
+    for (Collider* c : world.ensureSystem<PhysicsWorld>().overlapSphere({0, 2.5f, 0}, 0.35f, kAllLayers,
+                                                                        QueryTriggers::Collide))
+        names.push_back(c->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Head", "Sensor"}));
+}
+
+TEST(PhysicsBodies, PositionXAndZLockedByConstraint10WhileBodyStillJumpsAndFalls) {
+    World world;
+    addFloor(world);
+    GameObject& g = world.createObject("Player");
+    g.transform().setPosition({1.25f, 1.0f, -2.5f});
+    g.addComponent<CapsuleCollider>();
+    auto& rb = g.addComponent<Rigidbody>();
+    rb.setConstraints(10);
+    rb.setMass(70);
+    auto& hook = g.addComponent<FixedHook>();
+    run(world, 1.0f);
+    const float restY = g.transform().position().y;
+    EXPECT_NEAR(restY, 1.0f, 0.05f);
+
+    hook.fn = [&] { rb.addForce({10, 0, -10}, ForceMode::VelocityChange); };
+    run(world, 0.5f);
+    EXPECT_EQ(g.transform().position().x, 1.25f);
+    EXPECT_EQ(g.transform().position().z, -2.5f);
+    EXPECT_EQ(rb.velocity().x, 0.0f);
+
+    hook.fn = nullptr;
+    rb.setUseGravity(false);
+    rb.setVelocity({3, std::sqrt(40.0f), 3});
+    run(world, 0.3f);
+    const float risen = g.transform().position().y;
+    EXPECT_GT(risen, restY + 1.0f);
+
+    hook.fn = [&] { rb.addForce({0, -10 * rb.mass(), 0}); };  // the controller's own gravity
+    run(world, 2.0f);
+    EXPECT_NEAR(g.transform().position().y, restY, 0.05f);
+    EXPECT_EQ(g.transform().position().x, 1.25f);
+    EXPECT_EQ(g.transform().position().z, -2.5f);
+}
+
+TEST(PhysicsContacts, StayEveryStepWhileRestingReportedToColliderAndBodyObjects) {
+    World world;
+    auto& floorProbe = addFloor(world).gameObject().addComponent<ContactProbe>();
+    GameObject& crate = world.createObject("Crate");
+    crate.transform().setPosition({0, 0.6f, 0});
+    crate.addComponent<Rigidbody>();
+    auto& crateProbe = crate.addComponent<ContactProbe>();
+    auto& steps = crate.addComponent<FixedHook>();
+    GameObject& shell = crate.addChild("Shell");
+    shell.addComponent<BoxCollider>();
+    auto& shellProbe = shell.addComponent<ContactProbe>();
+
+    run(world, 1.0f);
+    ASSERT_EQ(crateProbe.enters, 1);
+    EXPECT_EQ(shellProbe.enters, 1);
+    EXPECT_EQ(floorProbe.enters, 1);
+    EXPECT_EQ(crateProbe.last.collider->name(), "Floor");
+    EXPECT_EQ(floorProbe.last.collider->name(), "Shell");
+    EXPECT_EQ(floorProbe.last.gameObject, &crate);
+    EXPECT_EQ(floorProbe.last.rigidbody, crate.getComponent<Rigidbody>());
+    EXPECT_GT(crateProbe.last.normal.y, 0.99f);   // from the floor up into the crate
+    EXPECT_LT(floorProbe.last.normal.y, -0.99f);
+
+    const int stepsBefore = steps.steps, staysBefore = crateProbe.stays, floorStaysBefore = floorProbe.stays;
+    run(world, 2.0f);  // long enough for the crate to fall asleep
+    const int stepsDone = steps.steps - stepsBefore;
+    EXPECT_GT(stepsDone, 90);
+    EXPECT_EQ(crateProbe.stays - staysBefore, stepsDone);
+    EXPECT_EQ(shellProbe.stays - staysBefore, stepsDone);
+    EXPECT_EQ(floorProbe.stays - floorStaysBefore, stepsDone);
+    EXPECT_EQ(crateProbe.exits, 0);
+}
+
+TEST(PhysicsContacts, ExitGoesToTheSurvivorWhenTheOtherSideLeaves) {
+    enum class Leave { DisableCollider, DeactivateObject, Destroy };
+    for (Leave how : {Leave::DisableCollider, Leave::DeactivateObject, Leave::Destroy}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        World world;
+        BoxCollider& floor = addFloor(world);
+        auto& floorProbe = floor.gameObject().addComponent<ContactProbe>();
+        GameObject& crate = world.createObject("Crate");
+        crate.transform().setPosition({0, 0.5f, 0});
+        crate.addComponent<BoxCollider>();
+        crate.addComponent<Rigidbody>();
+        auto& probe = crate.addComponent<ContactProbe>();
+        run(world, 0.2f);
+        ASSERT_EQ(probe.enters, 1);
+        switch (how) {
+            case Leave::DisableCollider: floor.setEnabled(false); break;
+            case Leave::DeactivateObject: floor.gameObject().setActive(false); break;
+            case Leave::Destroy: world.destroy(floor.gameObject()); break;
+        }
+        const int floorExits = floorProbe.exits;
+        run(world, 0.2f);
+        EXPECT_EQ(probe.exits, 1);
+        EXPECT_EQ(probe.log.back(), "exit Floor");
+        EXPECT_EQ(floorExits, 0);  // the side that left hears nothing
+        EXPECT_LT(crate.transform().position().y, 0.4f);  // and the crate falls through
+    }
+}
+
+TEST(PhysicsContacts, TriggerReportsOneEnterAndOneExitForABodyPassingThrough) {
+    for (bool kinematic : {false, true}) {
+        SCOPED_TRACE(kinematic ? "kinematic" : "dynamic");
+        World world;
+        BoxCollider& zone = addBox(world, "Zone", {0, 1, 0}, {2, 2, 2});
+        zone.setIsTrigger(true);
+        auto& zoneProbe = zone.gameObject().addComponent<ContactProbe>();
+        GameObject& ball = world.createObject("Ball");
+        ball.transform().setPosition({-3, 1, 0});
+        ball.addComponent<SphereCollider>().setRadius(0.25f);
+        auto& rb = ball.addComponent<Rigidbody>();
+        rb.setUseGravity(false);
+        rb.setIsKinematic(kinematic);
+        auto& ballProbe = ball.addComponent<ContactProbe>();
+        auto& mover = ball.addComponent<FixedHook>();
+        if (kinematic)
+            mover.fn = [&] { ball.transform().translate({0.1f, 0, 0}, Space::World); };
+        else
+            rb.setVelocity({5, 0, 0});
+        run(world, 0.6f);
+        EXPECT_EQ(zoneProbe.triggerEnters, 1);
+        EXPECT_EQ(zoneProbe.triggerExits, 0);
+        run(world, 1.0f);
+        EXPECT_GT(ball.transform().position().x, 2.0f);
+        EXPECT_EQ(zoneProbe.log, (std::vector<std::string>{"trigger enter Ball", "trigger exit Ball"}));
+        EXPECT_EQ(ballProbe.log, (std::vector<std::string>{"trigger enter Zone", "trigger exit Zone"}));
+        EXPECT_EQ(zoneProbe.enters + zoneProbe.stays + ballProbe.enters, 0);  // triggers never collide
+    }
+}
+
+TEST(PhysicsBodies, ImpulseThrowsAGrenadeOnABallisticPath) {
+    World world;
+    GameObject& grenade = world.createObject("Grenade");
+    const vec3 start{0, 1.5f, 0};
+    grenade.transform().setPosition(start);
+    grenade.addComponent<SphereCollider>().setRadius(0.06f);
+    auto& rb = grenade.addComponent<Rigidbody>();
+    rb.setMass(0.4f);
+    rb.setAngularDrag(0);
+    const vec3 impulse{0.8f, 2.0f, 4.0f};
+    rb.addForce(impulse, ForceMode::Impulse);
+    const vec3 v0 = impulse / 0.4f;
+    const vec3 g{0, -9.81f, 0};
+
+    for (int frame = 1; frame <= 60; ++frame) {
+        world.step(0.02f);  // one fixed step per frame
+        const float t = 0.02f * static_cast<float>(frame);
+        const vec3 expected = start + v0 * t + 0.5f * g * t * t;
+        // Stepping integrates velocity first (semi-implicit Euler), which runs g*t*dt/2 ahead of the closed form.
+        const float tolerance = 9.81f * t * 0.02f * 0.5f + 1e-3f;
+        ASSERT_NEAR(glm::length(grenade.transform().position() - expected), 0.0f, tolerance) << "t=" << t;
+        ASSERT_NEAR(glm::length(rb.velocity() - (v0 + g * t)), 0.0f, 1e-3f) << "t=" << t;
+    }
+}
+
+TEST(PhysicsShapes, CapsuleHeightChangeTakesEffect) {
+    World world;
+    addFloor(world);
+    GameObject& pillar = world.createObject("Pillar");
+    pillar.transform().setPosition({5, 1, 0});
+    auto& staticCapsule = pillar.addComponent<CapsuleCollider>();
+    GameObject& player = world.createObject("Player");
+    player.transform().setPosition({0, 1, 0});
+    auto& capsule = player.addComponent<CapsuleCollider>();
+    player.addComponent<Rigidbody>().setConstraints(RigidbodyConstraints::FreezeRotation);
+    PhysicsWorld& physics = world.ensureSystem<PhysicsWorld>();
+
+    EXPECT_NEAR(physics.raycast({5, 5, 0}, math::down)->distance, 3.0f, 1e-3f);
+    staticCapsule.setHeight(1.0f);
+    EXPECT_NEAR(physics.raycast({5, 5, 0}, math::down)->distance, 3.5f, 1e-3f);
+    EXPECT_NEAR(staticCapsule.bounds().max.y, 1.5f, 1e-3f);
+
+    run(world, 0.5f);
+    EXPECT_NEAR(player.transform().position().y, 1.0f, 0.05f);
+    capsule.setHeight(1.0f);  // crouch: the body settles half a metre lower
+    run(world, 1.0f);
+    EXPECT_NEAR(player.transform().position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(physics.raycast({0, 5, 0}, math::down)->distance, 4.0f, 0.05f);
+}
+
+TEST(PhysicsRagdoll, DroppedRagdollSettlesOnTheFloorWithoutExploding) {
+    World world;
+    addFloor(world);
+    GameObject& root = world.createObject("Ragdoll");
+    root.transform().setPosition({0, 2.0f, 0});  // feet two metres above the floor
+    auto bone = [&](GameObject& parent, const char* name, const vec3& local) -> Transform& {
+        GameObject& g = parent.addChild(name);
+        g.transform().setLocalPosition(local);
+        return g.transform();
+    };
+    RagdollBones b;
+    b.pelvis = &bone(root, "Pelvis", {0, 1.0f, 0});
+    b.chest = &bone(b.pelvis->gameObject(), "Chest", {0, 0.3f, 0});
+    b.head = &bone(b.chest->gameObject(), "Head", {0, 0.3f, 0});
+    b.leftUpperArm = &bone(b.chest->gameObject(), "LeftUpperArm", {-0.2f, 0.22f, 0});
+    b.leftLowerArm = &bone(b.leftUpperArm->gameObject(), "LeftLowerArm", {-0.3f, 0, 0});
+    b.rightUpperArm = &bone(b.chest->gameObject(), "RightUpperArm", {0.2f, 0.22f, 0});
+    b.rightLowerArm = &bone(b.rightUpperArm->gameObject(), "RightLowerArm", {0.3f, 0, 0});
+    b.leftUpperLeg = &bone(b.pelvis->gameObject(), "LeftUpperLeg", {-0.1f, -0.05f, 0});
+    b.leftLowerLeg = &bone(b.leftUpperLeg->gameObject(), "LeftLowerLeg", {0, -0.45f, 0});
+    b.rightUpperLeg = &bone(b.pelvis->gameObject(), "RightUpperLeg", {0.1f, -0.05f, 0});
+    b.rightLowerLeg = &bone(b.rightUpperLeg->gameObject(), "RightLowerLeg", {0, -0.45f, 0});
+    ASSERT_TRUE(RagdollBuilder::build(b, 20));
+    EXPECT_EQ(world.countObjectsOfType<Rigidbody>(), 11u);
+    EXPECT_EQ(world.countObjectsOfType<CharacterJoint>(), 10u);
+
+    run(world, 5.0f);
+    for (Rigidbody* rb : world.findObjectsOfType<Rigidbody>()) {
+        SCOPED_TRACE(rb->gameObject().name());
+        for (Collider* c : rb->gameObject().getComponents<Collider>()) EXPECT_GT(c->bounds().min.y, -0.05f);
+        EXPECT_LT(glm::length(rb->velocity()), 0.3f);
+        EXPECT_LT(glm::length(vec3{rb->position().x, 0, rb->position().z}), 2.5f);
+        EXPECT_LT(rb->position().y, 0.8f);
+    }
+}
+
+TEST(PhysicsRagdoll, MissingBoneIsReportedAndNothingIsAdded) {
+    World world;
+    log::Capture capture;
+    GameObject& pelvis = world.createObject("Pelvis");
+    RagdollBones b;
+    b.pelvis = &pelvis.transform();
+    EXPECT_FALSE(RagdollBuilder::build(b));
+    EXPECT_TRUE(capture.contains("chest bone is missing"));
+    EXPECT_EQ(world.countObjectsOfType<Rigidbody>(), 0u);
+}
