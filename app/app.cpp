@@ -3,24 +3,78 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "content/content.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/sdl_input.hpp"
 #include "engine/platform/log.hpp"
+#include "engine/platform/sdl_window.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/render/gl_backend.hpp"
+#include "engine/render/png.hpp"
+#include "engine/render/render_system.hpp"
 
 namespace zen::app {
+namespace {
+
+bool saveScreenshot(RenderSystem& renderer, const std::string& path) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+    if (!renderer.backend().readPixels(w, h, pixels)) {
+        log::error("screenshot: the {} renderer has no picture to read", renderer.backend().name());
+        return false;
+    }
+    if (!writePng(path, w, h, pixels)) return false;
+    log::info("screenshot: wrote {}x{} to {}", w, h, path);
+    return true;
+}
+
+}  // namespace
 
 int run(const Options& options) {
     const std::string profilePath = options.profile.value_or(defaultProfilePath());
     PlayerPrefs::setStore(SqlitePrefStore::open(profilePath));
 
+    if (options.headless && options.screenshot) {
+        std::fprintf(stderr, "zentra: --screenshot needs a window (or SDL_VIDEODRIVER=offscreen), not --headless\n");
+        return 2;
+    }
+
+    // The window outlives the world: the renderer frees its GPU objects while the context still exists.
+    std::unique_ptr<SdlWindow> window;
+    if (!options.headless) {
+        SdlWindow::Settings ws;
+        ws.size = {options.width, options.height};
+        window = SdlWindow::create(ws);
+        if (!window) {
+            std::fprintf(stderr, "zentra: could not open a window with an OpenGL 3.3 context (see above); "
+                                 "run with --headless to play without one\n");
+            return 3;
+        }
+    }
+
     World world;
     if (options.seed) world.random().setSeed(*options.seed);
-    auto services = std::make_shared<HeadlessServices>();
-    services->setScreenSize({options.width, options.height});
-    world.setApp(services);
+    if (window) {
+        world.setApp(std::make_shared<SdlServices>(*window));
+        world.addSystem<RenderSystem>(world, makeGlBackend());
+        auto keysAndMouse = std::make_shared<SdlKeyboardMouse>(world.app());
+        auto touch = std::make_shared<SdlTouch>(world.app());
+        auto gamepad = std::make_shared<SdlGamepad>();
+        window->addEventListener([keysAndMouse, touch, gamepad](const SDL_Event& e) {
+            keysAndMouse->handleEvent(e);
+            touch->handleEvent(e);
+            gamepad->handleEvent(e);
+        });
+        world.input().addDevice(keysAndMouse);
+        world.input().addDevice(touch);
+        world.input().addDevice(gamepad);
+    } else {
+        auto services = std::make_shared<HeadlessServices>();
+        services->setScreenSize({options.width, options.height});
+        world.setApp(services);
+        world.addSystem<RenderSystem>(world);  // the null backend: nothing drawn, nothing on a GPU
+    }
     content::registerScenes(world);
 
     if (options.scene) {
@@ -33,19 +87,25 @@ int run(const Options& options) {
         world.loadScene(0);
     }
 
-    if (!options.headless) log::info("no window in this build yet; running without one");
-    const float frameTime = 1.0f / 60.0f;
+    RenderSystem& renderer = *world.system<RenderSystem>();
+    const float fixedFrame = 1.0f / 60.0f;
     auto last = std::chrono::steady_clock::now();
     for (int64_t frame = 0; !options.frames || frame < *options.frames; ++frame) {
-        if (options.headless) {
-            world.step(frameTime);
-        } else {
-            std::this_thread::sleep_until(last + std::chrono::microseconds(16667));
-            const auto now = std::chrono::steady_clock::now();
-            world.step(std::chrono::duration<float>(now - last).count());
-            last = now;
+        if (!window) {
+            world.step(fixedFrame);
+            if (world.app().quitRequested()) break;
+            continue;
         }
-        if (world.app().quitRequested()) break;
+        // A closed window still gets the picture it was asked for: one more frame is drawn for it.
+        const bool open = window->pollEvents();
+        const auto now = std::chrono::steady_clock::now();
+        const float dt = frame == 0 ? fixedFrame : std::chrono::duration<float>(now - last).count();
+        last = now;
+        world.step(dt);
+        const bool ending = !open || world.app().quitRequested() || (options.frames && frame + 1 == *options.frames);
+        if (ending && options.screenshot && !saveScreenshot(renderer, *options.screenshot)) return 1;
+        window->swap();
+        if (ending) break;
     }
     return 0;
 }

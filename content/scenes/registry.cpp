@@ -4,8 +4,11 @@
 
 namespace zen::content {
 
-void registerScenes(World& /*world*/) {
+SceneDef showcaseScene();  // showcase.cpp
+
+void registerScenes(World& world) {
     // Scenes register here as they are authored, in build order.
+    world.registerScene(showcaseScene());
 }
 
 }  // namespace zen::content

@@ -33,6 +33,8 @@ World::~World() {
 
 // ---------------------------------------------------------------- frame
 
+// System loops go by index: a system made on first use inside a stage (a contact handler spawning the
+// first agent) is appended while the loop runs.
 void World::step(float realDt) {
     if (!(realDt >= 0.0f) || !std::isfinite(realDt)) realDt = 0.0f;
     ++time_.frameCount_;
@@ -62,8 +64,6 @@ void World::step(float realDt) {
     endOfFrame();
 }
 
-// System loops go by index: a system made on first use inside a stage (a contact handler spawning the
-// first agent) is appended while the loop runs.
 void World::runFrameHook(unsigned hook) {
     // Index loop: components that become live meanwhile are appended and wait for their Start.
     for (size_t i = 0; i < live_.size(); ++i) {

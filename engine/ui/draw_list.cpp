@@ -31,4 +31,22 @@ void UiDrawList::addTriangleFan(const std::vector<vec2>& points, const Color& co
         commands.push_back({nullptr, first, count, false});
 }
 
+void UiDrawList::addTexturedFan(const std::vector<vec2>& points, const std::vector<vec2>& uvs, const Color& color,
+                                const TextureRef& texture, bool alphaTexture) {
+    if (points.size() < 3 || uvs.size() != points.size()) return;
+    const uint32_t base = static_cast<uint32_t>(vertices.size());
+    for (size_t i = 0; i < points.size(); ++i) vertices.push_back({points[i], uvs[i], color});
+    const uint32_t first = static_cast<uint32_t>(indices.size());
+    for (uint32_t i = 1; i + 1 < points.size(); ++i) {
+        indices.push_back(base);
+        indices.push_back(base + i);
+        indices.push_back(base + i + 1);
+    }
+    const uint32_t count = static_cast<uint32_t>(indices.size()) - first;
+    if (!commands.empty() && commands.back().texture == texture && commands.back().alphaTexture == alphaTexture)
+        commands.back().indexCount += count;
+    else
+        commands.push_back({texture, first, count, alphaTexture});
+}
+
 }  // namespace zen

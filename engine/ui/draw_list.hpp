@@ -41,6 +41,9 @@ struct UiDrawList {
         addQuad(p, uv, color, nullptr);
     }
     void addTriangleFan(const std::vector<vec2>& points, const Color& color);  // convex polygon
+    // A convex polygon with texture coordinates per point.
+    void addTexturedFan(const std::vector<vec2>& points, const std::vector<vec2>& uvs, const Color& color,
+                        const TextureRef& texture, bool alphaTexture = false);
 };
 
 }  // namespace zen

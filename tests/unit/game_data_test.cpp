@@ -37,8 +37,8 @@ TEST(GameData, TheShippedAssetIsConsistentAndMatchesTheBuiltInCopy) {
                                                     data->energyCostOfLevel_StoryOne};
     const std::vector<std::vector<int>> storyTwo = {data->levelCash_StoryTwo, data->levelExperience_StoryTwo,
                                                     data->energyCostOfLevel_StoryTwo};
-    for (const auto& [objectives, tables] : {std::pair{data->levelObjectives_StoryOne, storyOne},
-                                             std::pair{data->levelObjectives_StoryTwo, storyTwo}}) {
+    for (const auto& [objectives, tables] :
+         {std::pair{data->levelObjectives_StoryOne, storyOne}, std::pair{data->levelObjectives_StoryTwo, storyTwo}}) {
         EXPECT_EQ(objectives.size(), 10u);
         for (const std::string& text : objectives) EXPECT_FALSE(text.empty());
         for (const auto& table : tables) EXPECT_EQ(table.size(), objectives.size());
@@ -69,16 +69,21 @@ TEST(GameData, InconsistentDataIsRefusedNamingTheField) {
     const Refusal cases[] = {
         {"missing field", [](json& j) { j.erase("gunPrice"); }, "'gunPrice'"},
         {"not an array", [](json& j) { j["characterPrices"] = 300; }, "'characterPrices'"},
-        {"text in a number table", [](json& j) { j["levelCash_StoryOne"][2] = "200"; }, "'levelCash_StoryOne' element 2"},
+        {"text in a number table", [](json& j) { j["levelCash_StoryOne"][2] = "200"; },
+         "'levelCash_StoryOne' element 2"},
         {"fractional number", [](json& j) { j["gunPrice"][1] = 299.5; }, "'gunPrice' element 1"},
-        {"number as objective", [](json& j) { j["levelObjectives_StoryTwo"][0] = 1; }, "'levelObjectives_StoryTwo' element 0"},
+        {"number as objective", [](json& j) { j["levelObjectives_StoryTwo"][0] = 1; },
+         "'levelObjectives_StoryTwo' element 0"},
         {"negative price", [](json& j) { j["characterPrices"][3] = -1; }, "'characterPrices' element 3"},
         {"negative cash", [](json& j) { j["levelCash_StoryTwo"][9] = -800; }, "'levelCash_StoryTwo' element 9"},
         {"negative energy", [](json& j) { j["energyCostOfLevel_StoryOne"][0] = -1; }, "'energyCostOfLevel_StoryOne'"},
         {"beyond 32 bits", [](json& j) { j["gunPrice"][4] = 5000000000LL; }, "'gunPrice' element 4"},
-        {"short story table", [](json& j) { j["levelExperience_StoryTwo"].erase(9); }, "'levelExperience_StoryTwo' has 9"},
-        {"long story table", [](json& j) { j["energyCostOfLevel_StoryOne"].push_back(1); }, "'energyCostOfLevel_StoryOne' has 11"},
-        {"empty story line", [](json& j) { j["levelObjectives_StoryOne"] = json::array(); }, "'levelObjectives_StoryOne' is empty"},
+        {"short story table", [](json& j) { j["levelExperience_StoryTwo"].erase(9); },
+         "'levelExperience_StoryTwo' has 9"},
+        {"long story table", [](json& j) { j["energyCostOfLevel_StoryOne"].push_back(1); },
+         "'energyCostOfLevel_StoryOne' has 11"},
+        {"empty story line", [](json& j) { j["levelObjectives_StoryOne"] = json::array(); },
+         "'levelObjectives_StoryOne' is empty"},
         {"not an object", [](json& j) { j = json::array(); }, "JSON object"},
     };
     for (const Refusal& c : cases) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <csignal>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -14,7 +17,6 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <regex>
 #include <sstream>
 
 #include "engine/platform/log.hpp"
@@ -88,6 +90,19 @@ std::vector<std::string> querySql(const std::string& path, const std::string& sq
     return rows;
 }
 
+// "<path>.corrupt-YYYYmmdd-HHMMSS", optionally followed by "-<counter>".
+bool isAsideName(const std::string& aside, const std::string& path) {
+    const std::string prefix = path + ".corrupt-";
+    if (aside.rfind(prefix, 0) != 0) return false;
+    const std::string rest = aside.substr(prefix.size());
+    const auto digits = [&](std::size_t from, std::size_t n) {
+        return rest.size() >= from + n &&
+               std::all_of(rest.begin() + from, rest.begin() + from + n, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(0, 8) || rest.size() < 15 || rest[8] != '-' || !digits(9, 6)) return false;
+    return rest.size() == 15 || (rest[15] == '-' && digits(16, rest.size() - 16) && rest.size() > 16);
+}
+
 unsigned modeOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
@@ -124,8 +139,8 @@ TYPED_TEST(PrefStoreContract, TypedValuesRoundTripAtTheirLimits) {
         s.setInt("i", v);
         EXPECT_EQ(s.getInt("i", 7), v);
     }
-    for (const float v : {0.0f, -0.0f, 0.1f, -3.5e-41f, FLT_MAX, -FLT_MAX, FLT_MIN,
-                          std::numeric_limits<float>::infinity()}) {
+    for (const float v :
+         {0.0f, -0.0f, 0.1f, -3.5e-41f, FLT_MAX, -FLT_MAX, FLT_MIN, std::numeric_limits<float>::infinity()}) {
         s.setFloat("f", v);
         const float back = s.getFloat("f", 7.0f);
         EXPECT_EQ(back, v);
@@ -259,6 +274,21 @@ TEST_F(SqlitePrefs, EveryWriteIsCommittedAtOnce) {
     EXPECT_EQ(store->getInt("Energy"), 7);
 }
 
+TEST_F(SqlitePrefs, AWriteSurvivesTheProcessBeingKilledRightAfterIt) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = SqlitePrefStore::open(path);
+        store->setInt("Cash", 4242);
+        ::kill(::getpid(), SIGKILL);  // no destructor, no close, no checkpoint
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(SqlitePrefStore::open(path)->getInt("Cash"), 4242);
+}
+
 TEST_F(SqlitePrefs, FilesAreReadableByTheOwnerOnly) {
     const mode_t old = ::umask(0);  // a permissive umask must not widen the files
     {
@@ -300,32 +330,37 @@ const Damage kDamages[] = {
     {"truncated store",
      [](const std::string& p) {
          std::string rows = "BEGIN;";
-         for (int i = 0; i < 400; ++i) rows += "INSERT INTO prefs VALUES ('k" + std::to_string(i) + "', 'string', '" + std::string(200, 'v') + "');";
+         for (int i = 0; i < 400; ++i)
+             rows +=
+                 "INSERT INTO prefs VALUES ('k" + std::to_string(i) + "', 'string', '" + std::string(200, 'v') + "');";
          validStoreWith(p, rows + "COMMIT;");
          fs::resize_file(p, fs::file_size(p) / 2);
      }},
-    {"foreign schema", [](const std::string& p) { execSql(p, "CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT)"); }},
+    {"foreign schema",
+     [](const std::string& p) { execSql(p, "CREATE TABLE users(id INTEGER PRIMARY KEY, name TEXT)"); }},
     {"extra table", [](const std::string& p) { validStoreWith(p, "CREATE TABLE notes(t);"); }},
     {"prefs of another layout", [](const std::string& p) { execSql(p, "CREATE TABLE prefs(key TEXT, value)"); }},
     {"unknown type tag",
      [](const std::string& p) {
-         execSql(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value NOT NULL);"
-                    "INSERT INTO prefs VALUES ('Cash', 'int', 5), ('Sound', 'bool', 1);");
+         execSql(p,
+                 "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value NOT NULL);"
+                 "INSERT INTO prefs VALUES ('Cash', 'int', 5), ('Sound', 'bool', 1);");
      }},
     {"value of the wrong storage class",
      [](const std::string& p) { validStoreWith(p, "INSERT INTO prefs VALUES ('Cash', 'int', '100');"); }},
-    {"int beyond 32 bits", [](const std::string& p) { validStoreWith(p, "INSERT INTO prefs VALUES ('Cash', 'int', 4294967296);"); }},
+    {"int beyond 32 bits",
+     [](const std::string& p) { validStoreWith(p, "INSERT INTO prefs VALUES ('Cash', 'int', 4294967296);"); }},
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
-class SqliteDamagedFile : public ::testing::TestWithParam<Damage> {
+class SqlitePrefsDamagedFile : public ::testing::TestWithParam<Damage> {
 protected:
     TempDir dir;
     std::string path = dir.file("prefs.db");
 };
 
-TEST_P(SqliteDamagedFile, IsMovedAsideUntouchedAndAFreshStoreServes) {
+TEST_P(SqlitePrefsDamagedFile, IsMovedAsideUntouchedAndAFreshStoreServes) {
     GetParam().make(path);
     const std::string original = readBytes(path);
     const bool hadWal = fs::exists(path + "-wal");
@@ -334,9 +369,7 @@ TEST_P(SqliteDamagedFile, IsMovedAsideUntouchedAndAFreshStoreServes) {
     zen::log::Capture capture;
     auto store = SqlitePrefStore::open(path);
     const std::string aside = store->movedAsidePath();
-    EXPECT_TRUE(std::regex_match(aside, std::regex(std::regex_replace(path, std::regex(R"([.])"), R"(\.)") +
-                                                   R"(\.corrupt-\d{8}-\d{6}(-\d+)?)")))
-        << aside;
+    EXPECT_TRUE(isAsideName(aside, path)) << aside;
     EXPECT_TRUE(readBytes(aside) == original) << "the moved file differs from the damaged one";
     if (hadWal) {
         EXPECT_TRUE(readBytes(aside + "-wal") == originalWal) << "the stale WAL was not moved along";
@@ -358,7 +391,7 @@ TEST_P(SqliteDamagedFile, IsMovedAsideUntouchedAndAFreshStoreServes) {
     EXPECT_EQ(again->getInt("Cash"), 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SqliteDamagedFile, ::testing::ValuesIn(kDamages),
+INSTANTIATE_TEST_SUITE_P(Kinds, SqlitePrefsDamagedFile, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& info) {
                              std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), ' ', '_');

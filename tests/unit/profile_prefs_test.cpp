@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,37 +20,34 @@ class RecordingStore final : public zen::PrefStore {
 public:
     std::vector<std::string> events;
 
-    bool hasKey(std::string_view key) override { return inner_.hasKey(key); }
+    bool hasKey(std::string_view key) override { return values_.find(key) != values_.end(); }
     void deleteKey(std::string_view key) override {
         events.push_back("delete " + std::string(key));
-        inner_.deleteKey(key);
+        if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
     }
     void deleteAll() override {
         events.push_back("deleteAll");
-        inner_.deleteAll();
+        values_.clear();
     }
-    std::vector<std::string> keys() override { return inner_.keys(); }
+    std::vector<std::string> keys() override {
+        std::vector<std::string> out;
+        for (const auto& entry : values_) out.push_back(entry.first);
+        return out;
+    }
 
 protected:
     std::optional<Value> read(std::string_view key) override {
-        if (!inner_.hasKey(key)) return std::nullopt;
-        switch (type_.at(std::string(key))) {
-            case 0: return Value(std::in_place_index<0>, inner_.getInt(key));
-            case 1: return Value(std::in_place_index<1>, inner_.getFloat(key));
-            default: return Value(std::in_place_index<2>, inner_.getString(key));
-        }
+        const auto it = values_.find(key);
+        if (it == values_.end()) return std::nullopt;
+        return it->second;
     }
     void write(std::string_view key, const Value& value) override {
         events.push_back(std::string(key));
-        type_[std::string(key)] = value.index();
-        if (value.index() == 0) inner_.setInt(key, std::get<0>(value));
-        if (value.index() == 1) inner_.setFloat(key, std::get<1>(value));
-        if (value.index() == 2) inner_.setString(key, std::get<2>(value));
+        values_.insert_or_assign(std::string(key), value);
     }
 
 private:
-    zen::MemoryPrefStore inner_;
-    std::map<std::string, std::size_t> type_;
+    std::map<std::string, Value, std::less<>> values_;
 };
 
 class Profile : public ::testing::Test {
@@ -127,11 +125,28 @@ TEST_F(Profile, FirstRunWritesItsValuesInOrderAfterErasing) {
     PPM::WriteFirstRunValues(100, 638400000000000000ULL, [&] { eventsWhenGraphicsApplied = store->events.size(); });
 
     const std::vector<std::string> expected = {
-        "deleteAll",        "FirstRun2",         "IsGDPRSet",         "AmbientSound", "AmbientMusic",
-        "GameDifficulty",   "Quality",           "Resolution",        "TotalEnemyKilled", "PlayerName",
-        "IsPlayerNameSet",  "LevelsOfStory_One", "LevelsOfStory_Two", "SwipeTut",     "UnlockGun0",
-        "UnlockCharacter0", "CurrentlySelectedGun", "CurrentlySelectedPlayer", "Sensitivity", "Energy",
-        "LastChestOpen",    "Cash",
+        "deleteAll",
+        "FirstRun2",
+        "IsGDPRSet",
+        "AmbientSound",
+        "AmbientMusic",
+        "GameDifficulty",
+        "Quality",
+        "Resolution",
+        "TotalEnemyKilled",
+        "PlayerName",
+        "IsPlayerNameSet",
+        "LevelsOfStory_One",
+        "LevelsOfStory_Two",
+        "SwipeTut",
+        "UnlockGun0",
+        "UnlockCharacter0",
+        "CurrentlySelectedGun",
+        "CurrentlySelectedPlayer",
+        "Sensitivity",
+        "Energy",
+        "LastChestOpen",
+        "Cash",
     };
     EXPECT_EQ(store->events, expected);
     EXPECT_EQ(eventsWhenGraphicsApplied, 8u);  // right after Resolution
@@ -186,10 +201,10 @@ struct Saturation {
 
 TEST_F(Profile, CashSaturatesAtThe32BitLimitsInsteadOfWrapping) {
     const Saturation cases[] = {
-        {INT_MAX - 10, false, 100, INT_MAX, true},  {INT_MAX, false, INT_MAX, INT_MAX, true},
-        {INT_MIN + 5, true, 10, INT_MIN, true},     {INT_MIN, false, INT_MIN, INT_MIN, true},
-        {0, true, INT_MIN, INT_MAX, true},          {-1, true, INT_MAX, INT_MIN, false},
-        {INT_MAX - 10, false, 10, INT_MAX, false},  {10, false, -30, -20, false},
+        {INT_MAX - 10, false, 100, INT_MAX, true}, {INT_MAX, false, INT_MAX, INT_MAX, true},
+        {INT_MIN + 5, true, 10, INT_MIN, true},    {INT_MIN, false, INT_MIN, INT_MIN, true},
+        {0, true, INT_MIN, INT_MAX, true},         {-1, true, INT_MAX, INT_MIN, false},
+        {INT_MAX - 10, false, 10, INT_MAX, false}, {10, false, -30, -20, false},
     };
     for (const Saturation& c : cases) {
         zen::PlayerPrefs::setInt("Cash", c.balance);
