@@ -1,0 +1,152 @@
+#include "engine/platform/sdl_window.hpp"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "engine/platform/log.hpp"
+
+namespace zen {
+
+std::unique_ptr<SdlWindow> SdlWindow::create(const Settings& settings) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log::error("window: SDL video could not start: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+    std::unique_ptr<SdlWindow> w(new SdlWindow());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    w->offscreen_ = driver && std::strcmp(driver, "offscreen") == 0;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  settings.size.x, settings.size.y, flags);
+    if (!w->window_) {
+        log::error("window: could not open a {}x{} window ({} driver): {}", settings.size.x, settings.size.y,
+                   driver ? driver : "no", SDL_GetError());
+        return nullptr;  // the destructor shuts SDL video down again
+    }
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (!w->context_) {
+        log::error("window: no OpenGL 3.3 core context ({} driver): {}", driver ? driver : "no", SDL_GetError());
+        return nullptr;  // the destructor closes the window
+    }
+    w->fullscreen_ = settings.fullscreen;
+    if (settings.vsync && !w->offscreen_ && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!settings.vsync || w->offscreen_) SDL_GL_SetSwapInterval(0);
+    log::info("window: {}x{} on the {} video driver", w->drawableSize().x, w->drawableSize().y, driver ? driver : "?");
+    return w;
+}
+
+SdlWindow::~SdlWindow() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool SdlWindow::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) closed_ = true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+            e.window.windowID == SDL_GetWindowID(window_))
+            closed_ = true;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            const bool altEnter = (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                                  (e.key.keysym.mod & KMOD_ALT);
+            if (e.key.keysym.sym == SDLK_F11 || altEnter) {
+                setFullscreen(!fullscreen_);
+                continue;  // the game never sees the toggle itself
+            }
+        }
+        for (const auto& listener : listeners_) listener(e);
+    }
+    return !closed_;
+}
+
+void SdlWindow::addEventListener(std::function<void(const SDL_Event&)> listener) {
+    if (listener) listeners_.push_back(std::move(listener));
+}
+
+void SdlWindow::swap() { SDL_GL_SwapWindow(window_); }
+
+ivec2 SdlWindow::drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    if (w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
+    return {std::max(w, 1), std::max(h, 1)};
+}
+
+void SdlWindow::setFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log::warn("window: could not switch full screen {}: {}", on ? "on" : "off", SDL_GetError());
+        return;
+    }
+    fullscreen_ = on;
+}
+
+// ---------------------------------------------------------------- services
+
+SdlServices::SdlServices(SdlWindow& window) : window_(window) {}
+
+SdlServices::~SdlServices() {
+    if (haptic_) SDL_HapticClose(static_cast<SDL_Haptic*>(haptic_));
+    if (hapticTried_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+}
+
+void SdlServices::setSleepTimeout(int seconds) {
+    AppServices::setSleepTimeout(seconds);
+    // A desktop only knows "may sleep" and "may not": never-sleep keeps the screen on, anything else lets
+    // the system decide.
+    if (seconds == -1)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
+void SdlServices::setCursorLocked(bool locked) {
+    AppServices::setCursorLocked(locked);
+    if (SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE) != 0 && locked)
+        log::warn("cursor: could not lock the pointer: {}", SDL_GetError());
+}
+
+void SdlServices::setCursorVisible(bool visible) {
+    AppServices::setCursorVisible(visible);
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlServices::vibrate() {
+    if (!hapticTried_) {
+        hapticTried_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
+            SDL_Haptic* h = SDL_HapticOpen(0);
+            if (h && SDL_HapticRumbleInit(h) != 0) {
+                SDL_HapticClose(h);
+                h = nullptr;
+            }
+            haptic_ = h;
+        }
+    }
+    if (haptic_ && SDL_HapticRumblePlay(static_cast<SDL_Haptic*>(haptic_), 0.75f, 400) == 0) return;
+    log::info("vibrate: this device has no rumble");
+}
+
+bool SdlServices::openWebAddress(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        log::warn("could not open \"{}\": {}", url, SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zen

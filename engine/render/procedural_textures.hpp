@@ -1,0 +1,31 @@
+#pragma once
+// Textures made from code. The same arguments always give the same pixels, so pictures are repeatable.
+#include <cstdint>
+
+#include "engine/math/math.hpp"
+#include "engine/render/texture.hpp"
+
+namespace zen::textures {
+
+TextureRef checker(int size = 128, int cells = 8, Color a = {0.92f, 0.92f, 0.92f, 1}, Color b = {0.25f, 0.27f, 0.30f, 1});
+// Smooth value noise around a base colour.
+TextureRef noise(int size = 128, uint32_t seed = 1, Color base = {0.55f, 0.55f, 0.55f, 1}, float variation = 0.25f);
+TextureRef bricks(int size = 128, Color brick = {0.62f, 0.28f, 0.20f, 1}, Color mortar = {0.80f, 0.77f, 0.70f, 1});
+TextureRef sand(int size = 128, uint32_t seed = 2);
+TextureRef grass(int size = 128, uint32_t seed = 3);
+// Brushed metal with a few rivets along the edges.
+TextureRef metal(int size = 128, uint32_t seed = 4);
+// Red splats on transparent; for hit effects and the bloody screen overlay.
+TextureRef bloodSplats(int size = 128, uint32_t seed = 5);
+// A sniper scope: black outside the lens, clear lens with a thin reticle.
+TextureRef scopeOverlay(int size = 256);
+// A white cross with a gap in the middle, on transparent.
+TextureRef crosshair(int size = 64);
+// Four short diagonal strokes around the centre, on transparent.
+TextureRef hitMarker(int size = 64);
+
+// A white disc with a soft edge on transparent, or a ring when `ring` (0..1 of the radius) is above 0:
+// round UI images, radial bars, touch sticks.
+TextureRef circle(int size = 128, float ring = 0);
+
+}  // namespace zen::textures
