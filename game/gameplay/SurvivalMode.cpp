@@ -1,0 +1,7 @@
+#include "game/gameplay/SurvivalMode.hpp"
+
+namespace zen {
+
+Ref<SurvivalMode> SurvivalMode::instance;
+
+}  // namespace zen

@@ -1,0 +1,7 @@
+#include "game/gameplay/VSMode.hpp"
+
+namespace zen {
+
+Ref<VSMode> VSMode::instance;
+
+}  // namespace zen

@@ -1,0 +1,284 @@
+#include "game/player/characterControls.hpp"
+
+#include <cstdint>
+#include <limits>
+
+#include "engine/prefs/pref_store.hpp"
+#include "engine/ui/imgui.hpp"
+#include "game/gameplay/GameStateManager.hpp"
+#include "game/gameplay/SetName.hpp"
+#include "game/player/camRecoil.hpp"
+#include "game/player/mouseLook.hpp"
+#include "game/player/ragDoll.hpp"
+#include "game/player/tpEffect.hpp"
+#include "game/profile/PlayerPrefsManager.hpp"
+
+namespace zen {
+
+namespace {
+
+// Rotation about world X and Z locked until the first fixed step takes over with the position locks.
+constexpr int kCreationConstraints = RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ;
+// The character never leaves its spot: physics moves it only up and down.
+constexpr int kStepConstraints = RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ;
+constexpr float kDiagonal = 0.7071f;
+constexpr int kHeadMultiplier = 4;
+constexpr float kDeathResultDelay = 2.0f;
+constexpr float kHeadShotNoticeSeconds = 3.0f;
+constexpr size_t kMaxLoggedAddress = 160;
+
+void countDown(float& timer, float dt) {
+    if (timer > 0) timer -= dt;
+}
+
+int saturate(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+void addToInt(const char* key, int amount) {
+    PlayerPrefs::setInt(key, saturate(static_cast<int64_t>(PlayerPrefs::getInt(key)) + amount));
+}
+
+std::string shortened(const std::string& s) {
+    return s.size() <= kMaxLoggedAddress ? s : s.substr(0, kMaxLoggedAddress) + "...";
+}
+
+// Cancels a transfer whose requester stops waiting for it (time out, or the character is removed).
+struct CancelOnExit {
+    std::shared_ptr<PictureDownload> download;
+    ~CancelOnExit() {
+        if (download) download->cancel();
+    }
+};
+
+}  // namespace
+
+void characterControls::MakeLocalPlayer() {
+    setEnabled(true);
+    if (fpsCam) fpsCam->setActive(true);
+    if (head) head->gameObject().setActive(false);
+    // Not drawn for the player but still casting the shadow the player expects to see.
+    if (mesh) mesh->shadowCastingMode = ShadowCasting::ShadowsOnly;
+    for (const auto& r : accessories)
+        if (r) r->shadowCastingMode = ShadowCasting::ShadowsOnly;
+}
+
+void characterControls::warnOnce(bool& flag, std::string_view what) {
+    if (flag) return;
+    flag = true;
+    log::warn("characterControls '{}': {}", gameObject().name(), what);
+}
+
+bool characterControls::isBot() const {
+    const auto* effects = getComponent<tpEffect>();
+    return effects && effects->bot;
+}
+
+void characterControls::awake() {
+    if (auto* rb = getComponent<Rigidbody>()) {
+        rb->setConstraints(kCreationConstraints);
+        // Gravity is applied by the fixed step itself, so the jump height follows `gravity`.
+        rb->setUseGravity(false);
+    }
+    curSpeed = speed;
+    if (body) normalHeight = body->height();
+}
+
+float characterControls::CalculateJumpVerticalSpeed() const { return std::sqrt(2.0f * jumpHeight * gravity); }
+
+void characterControls::fixedUpdate() {
+    Rigidbody* rb = getComponent<Rigidbody>();
+    const float dt = world().time().fixedDeltaTime;
+    if (!rb) {
+        warnOnce(warnedNoBody, "no rigid body on the character; it cannot move");
+    } else {
+        rb->setConstraints(kStepConstraints);
+        Transform& t = transform();
+        t.setRotation(math::euler(0, t.eulerAngles().y, 0));
+
+        if (grounded) {
+            const Input& in = world().input();
+            float h = in.getAxis("Horizontal");
+            float v = in.getAxis("Vertical");
+            if (h != 0 && v != 0) {
+                h *= kDiagonal;
+                v *= kDiagonal;
+            }
+            const vec3 target = t.transformDirection(vec3{h, 0, v}) * curSpeed;
+            const vec3 velocity = rb->velocity();
+            vec3 change = target - velocity;
+            change.x = math::clamp(change.x, -maxVelocityChange, maxVelocityChange);
+            change.z = math::clamp(change.z, -maxVelocityChange, maxVelocityChange);
+            change.y = 0;
+            rb->addForce(change, ForceMode::VelocityChange);
+
+            if (canJump && jumpPressed) rb->setVelocity(vec3{velocity.x, CalculateJumpVerticalSpeed(), velocity.z});
+
+            if (body) {
+                if (in.getKey(Key::C))
+                    body->setHeight(crouchHeight);
+                else if (body->height() != normalHeight)
+                    body->setHeight(normalHeight);
+            }
+            if (!proned) curSpeed = in.getKey(Key::LeftShift) ? speed * sprintMultiplier : speed;
+        }
+    }
+    jumpPressed = false;
+
+    countDown(bloodTime, dt);
+    countDown(fragTime, dt);
+    countDown(hsTime, dt);
+    countDown(promoTime, dt);
+
+    if (rb) rb->addForce(vec3{0, -gravity * rb->mass(), 0}, ForceMode::Force);
+    grounded = false;
+}
+
+void characterControls::onCollisionStay(const Collision& /*collision*/) { grounded = true; }
+
+void characterControls::update() {
+    const Input& in = world().input();
+    if (in.getButtonDown("Jump")) jumpPressed = true;
+
+    if (in.getKeyDown(Key::Escape) || in.getKeyDown(Key::Tab) || in.getKeyDown(Key::P)) paused = !paused;
+    AppServices& app = world().app();
+    app.setCursorVisible(paused);
+    if (healthUI) healthUI->text = "HP: " + std::to_string(health);
+    app.setCursorLocked(!paused);
+    if (fpsCam)
+        if (auto* look = fpsCam->getComponent<mouseLook>()) look->setEnabled(!paused);
+
+    if (in.getKeyUp(Key::C) && !isBot()) proneUp();
+    if (in.getKeyDown(Key::C)) prone();
+
+    if (body && body->height() == crouchHeight) {
+        proned = true;
+        if (-crouchMultiplier > 0) {
+            curSpeed = speed / -crouchMultiplier;
+        } else {
+            warnOnce(warnedCrouch, "crouchMultiplier must be negative; crouching keeps the walking speed");
+            curSpeed = speed;
+        }
+    } else {
+        proned = false;
+    }
+}
+
+void characterControls::prone() {
+    if (body) body->setHeight(crouchHeight);
+}
+
+void characterControls::proneUp() {
+    if (body) body->setHeight(normalHeight);
+    if (isBot()) return;
+    const float lift = normalHeight - crouchHeight - 1;
+    if (lift != 0) transform().setPosition(transform().position() + transform().up() * lift);
+}
+
+void characterControls::ApplyDamage(int dmg, std::string_view name, std::string_view col) {
+    killer = std::string(name);
+    const bool headHit = head && col == head->name();
+    health = saturate(static_cast<int64_t>(health) - static_cast<int64_t>(dmg) * (headHit ? kHeadMultiplier : 1));
+    if (health <= 0) Die();
+
+    // The rest of the hit still plays on a character that just died: it is removed at the end of the frame.
+    if (fpsCam)
+        if (auto* kick = fpsCam->getComponentInParent<camRecoil>())
+            kick->StartRecoil(0.1f, static_cast<float>(world().random().range(-1, 1)), 3.0f);
+    if (!bloodyScreens.empty()) {
+        bloodyScreen =
+            bloodyScreens[static_cast<size_t>(world().random().range(0, static_cast<int>(bloodyScreens.size())))];
+        bloodTime = 1;
+    }
+}
+
+void characterControls::Die() {
+    if (rdSpawned) return;
+    rdSpawned = true;
+    addToInt(PlayerPrefsManager::DeathsPref, 1);
+
+    const vec3 position = transform().position();
+    const quat rotation = transform().rotation();
+    if (ragdoll) {
+        GameObject& copy = world().instantiate(*ragdoll, position, rotation);
+        ragDoll* rd = copy.getComponent<ragDoll>();
+        if (!rd) rd = copy.getComponentInChildren<ragDoll>(true);
+        if (rd && rd->fpCam)
+            rd->fpCam->setActive(true);
+        else
+            log::warn("characterControls '{}': ragdoll '{}' has no death camera", gameObject().name(), ragdoll->name);
+    } else {
+        log::warn("characterControls '{}': no ragdoll template; the body just disappears", gameObject().name());
+    }
+
+    const std::string dropName = PlayerPrefs::getString(PlayerPrefs::getString(PlayerPrefsManager::ClassPref) +
+                                                        PlayerPrefsManager::ClassWeaponSuffix);
+    for (const auto& drop : wepDrops)
+        if (drop.pickup && drop.prefabName == dropName) world().instantiate(*drop.pickup, position, rotation);
+
+    if (GameStateManager* gsm = GameStateManager::instance.get()) {
+        gsm->FinishedSurvivalMode(kDeathResultDelay);
+        const auto* tag = getComponent<SetName>();
+        gsm->HowMuchPlayerKilled(tag ? tag->kills : 0);
+    } else {
+        log::info("characterControls '{}': no game state controller in this scene; no match result",
+                  gameObject().name());
+    }
+    world().destroy(gameObject());
+}
+
+void characterControls::onGUI() {
+    if (bloodTime > 0 && bloodyScreen) {
+        const ivec2 screen = world().app().screenSize();
+        const Color previous = Gui::color;
+        Gui::color = Color{1, 1, 1, math::clamp01(bloodTime)};
+        Gui::drawTexture({0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)}, bloodyScreen);
+        Gui::color = previous;
+    }
+}
+
+void characterControls::setName(std::string_view nm) { gameObject().setName(std::string(nm)); }
+
+void characterControls::setPFP(std::string_view url) { startRoutine(updatePFP(std::string(url))); }
+
+Routine characterControls::updatePFP(std::string url) {
+    if (!isPictureAddress(url)) {
+        log::warn("characterControls: profile picture address \"{}\" is not an http or https address; ignored",
+                  shortened(url));
+        co_return;
+    }
+    const PictureLimits limits = pictureLimits;
+    CancelOnExit guard{PictureDownloader::current().fetch(url, limits)};
+    const std::shared_ptr<PictureDownload> download = guard.download;
+    if (!download) {
+        log::warn("characterControls: profile picture download of \"{}\" could not start", shortened(url));
+        co_return;
+    }
+    World& w = world();
+    const double deadline = w.time().unscaledTime() + limits.timeoutSeconds;
+    co_await until([&w, download, deadline] { return download->finished() || w.time().unscaledTime() >= deadline; });
+
+    if (!download->finished()) {
+        log::warn("characterControls: profile picture download of \"{}\" timed out; the picture stays",
+                  shortened(url));
+        co_return;
+    }
+    if (download->state() != PictureDownload::State::Succeeded) {
+        log::warn("characterControls: profile picture download of \"{}\" failed ({}); the picture stays",
+                  shortened(url), download->error());
+        co_return;
+    }
+    if (TextureRef picture = decodePicture(download->bytes(), limits, "pfp"))
+        pfp = std::move(picture);
+    else
+        log::warn("characterControls: profile picture from \"{}\" is not usable; the picture stays", shortened(url));
+}
+
+void characterControls::gotHeadShot() {
+    hsTime = kHeadShotNoticeSeconds;
+    addToInt(PlayerPrefsManager::XpPref, 10);
+    addToInt(PlayerPrefsManager::HeadshotCashPref, 15);
+    addToInt(PlayerPrefsManager::HeadshotsPref, 1);
+}
+
+}  // namespace zen

@@ -1,0 +1,25 @@
+#include "game/player/mouseLook.hpp"
+
+#include "game/profile/PlayerPrefsManager.hpp"
+
+namespace zen {
+
+void mouseLook::SetSensitivity() { sensitivity = static_cast<float>(PlayerPrefsManager::GetSensitivity()); }
+
+void mouseLook::update() {
+    const Input& in = world().input();
+    const vec2 d = vec2{in.getAxisRaw("Mouse X"), in.getAxisRaw("Mouse Y")} * (sensitivity * smoothing);
+    // A smoothing of 0 divides to infinity, which the clamped interpolation turns into no smoothing.
+    const float t = smoothing != 0 ? 1.0f / smoothing : 1.0f;
+    smoothV.x = math::lerp(smoothV.x, d.x, t);
+    smoothV.y = math::lerp(smoothV.y, d.y, t);
+    mouseLook2 += smoothV;
+    // No pitch limit: looking past straight up carries on over the top.
+    transform().setLocalRotation(math::angleAxis(-mouseLook2.y, math::right));
+    if (character) {
+        Transform& body = character->transform();
+        body.setLocalRotation(math::angleAxis(mouseLook2.x, body.up()));
+    }
+}
+
+}  // namespace zen
