@@ -5,14 +5,19 @@
 #include <memory>
 
 #include "content/content.hpp"
+#include "engine/anim/animation.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/sdl_input.hpp"
+#include "engine/nav/nav_mesh.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/sdl_window.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/render/gl_backend.hpp"
 #include "engine/render/png.hpp"
 #include "engine/render/render_system.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace zen::app {
 namespace {
@@ -75,6 +80,13 @@ int run(const Options& options) {
         world.setApp(services);
         world.addSystem<RenderSystem>(world);  // the null backend: nothing drawn, nothing on a GPU
     }
+    // Every system exists before the first scene, so none is made (and a nav mesh baked) in the middle of play.
+    world.ensureSystem<PhysicsWorld>();
+    world.ensureSystem<NavMeshSystem>();
+    world.ensureSystem<AnimationSystem>();
+    AudioSystem& audio = world.ensureSystem<AudioSystem>();
+    if (window) audio.useSdl();  // falls back to the silent mixer when no device opens
+    UiSystem& ui = world.ensureSystem<UiSystem>();
     content::registerScenes(world);
 
     if (options.scene) {
@@ -102,6 +114,7 @@ int run(const Options& options) {
         const float dt = frame == 0 ? fixedFrame : std::chrono::duration<float>(now - last).count();
         last = now;
         world.step(dt);
+        window->setTextInput(ui.focusedField() != nullptr);
         const bool ending = !open || world.app().quitRequested() || (options.frames && frame + 1 == *options.frames);
         if (ending && options.screenshot && !saveScreenshot(renderer, *options.screenshot)) return 1;
         window->swap();

@@ -9,7 +9,7 @@
 namespace zen {
 
 std::unique_ptr<SdlWindow> SdlWindow::create(const Settings& settings) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
         log::error("window: SDL video could not start: {}", SDL_GetError());
         return nullptr;
     }
@@ -147,6 +147,14 @@ bool SdlServices::openWebAddress(const std::string& url) {
         return false;
     }
     return true;
+}
+
+void SdlWindow::setTextInput(bool on) {
+    if (on == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 }  // namespace zen

@@ -40,6 +40,8 @@ public:
 
     ivec2 drawableSize() const;
     void setFullscreen(bool on);
+    // Text entry on or off (brings up the on-screen keyboard where there is one).
+    void setTextInput(bool on);
     bool fullscreen() const { return fullscreen_; }
     SDL_Window* handle() const { return window_; }
     bool offscreen() const { return offscreen_; }

@@ -1,0 +1,291 @@
+#include "engine/input/sdl_input.hpp"
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "engine/platform/log.hpp"
+
+namespace zen {
+
+// ---- keyboard and mouse ----
+
+Key SdlKeyboardMouse::keyForScancode(int sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (sc - SDL_SCANCODE_A));
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+        return static_cast<Key>(static_cast<int>(Key::Alpha1) + (sc - SDL_SCANCODE_1));
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (sc - SDL_SCANCODE_F1));
+    switch (sc) {
+        case SDL_SCANCODE_0: return Key::Alpha0;
+        case SDL_SCANCODE_SPACE: return Key::Space;
+        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Return;
+        case SDL_SCANCODE_ESCAPE: case SDL_SCANCODE_AC_BACK: return Key::Escape;  // Android's back button
+        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+        case SDL_SCANCODE_DELETE: return Key::Delete;
+        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+        case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+        case SDL_SCANCODE_RCTRL: return Key::RightControl;
+        case SDL_SCANCODE_LALT: return Key::LeftAlt;
+        case SDL_SCANCODE_RALT: return Key::RightAlt;
+        case SDL_SCANCODE_UP: return Key::UpArrow;
+        case SDL_SCANCODE_DOWN: return Key::DownArrow;
+        case SDL_SCANCODE_LEFT: return Key::LeftArrow;
+        case SDL_SCANCODE_RIGHT: return Key::RightArrow;
+        default: return Key::None;
+    }
+}
+
+namespace {
+int mouseIndex(uint8_t sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+}  // namespace
+
+void SdlKeyboardMouse::releaseAll() {
+    keys_.reset();
+    for (int b = 0; b < 3; ++b) {
+        if (mouse_[b] && hasPosition_) pointers_.push_back({b, PointerEvent::Phase::Up, position_});
+        mouse_[b] = false;
+    }
+}
+
+void SdlKeyboardMouse::handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const Key k = keyForScancode(e.key.keysym.scancode);
+            if (k == Key::None) break;
+            const auto i = static_cast<size_t>(k);
+            const bool down = e.type == SDL_KEYDOWN;
+            keys_[i] = down;
+            if (down) pressed_[i] = true;
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // the touch device reports fingers itself
+            delta_ += vec2{static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)};
+            if (app_.cursorLocked()) break;
+            position_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+            hasPosition_ = true;
+            pointers_.push_back({0, PointerEvent::Phase::Move, position_});
+            for (int b = 1; b < 3; ++b)
+                if (mouse_[b]) pointers_.push_back({b, PointerEvent::Phase::Move, position_});
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            const int b = mouseIndex(e.button.button);
+            if (b < 0) break;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            mouse_[b] = down;
+            if (down) mousePressed_[b] = true;
+            if (app_.cursorLocked()) break;
+            position_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+            hasPosition_ = true;
+            pointers_.push_back({b, down ? PointerEvent::Phase::Down : PointerEvent::Phase::Up, position_});
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            float y = static_cast<float>(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+            scroll_ += y;
+            break;
+        }
+        case SDL_TEXTINPUT: text_ += e.text.text; break;
+        case SDL_WINDOWEVENT:
+            // Keys released while another window had focus never reach us: let go of everything.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll();
+            break;
+        default: break;
+    }
+}
+
+void SdlKeyboardMouse::poll(InputFrame& frame, float) {
+    frame.keys |= keys_ | pressed_;
+    for (int b = 0; b < 3; ++b) frame.mouseButtons[b] = frame.mouseButtons[b] || mouse_[b] || mousePressed_[b];
+    if (hasPosition_) {
+        frame.mousePosition = position_;
+        frame.hasMousePosition = true;
+    }
+    frame.mouseDelta += delta_;
+    frame.scroll += scroll_;
+    frame.text += text_;
+    frame.pointers.insert(frame.pointers.end(), pointers_.begin(), pointers_.end());
+    pressed_.reset();
+    for (bool& p : mousePressed_) p = false;
+    delta_ = vec2{0};
+    scroll_ = 0;
+    text_.clear();
+    pointers_.clear();
+}
+
+// ---- touch ----
+
+int SdlTouch::pointerFor(int64_t finger, bool create) {
+    const auto it = fingers_.find(finger);
+    if (it != fingers_.end()) return it->second;
+    if (!create) return -1;
+    // The lowest free id from 100, so ids stay small and a lifted finger's id is reused.
+    int id = 100;
+    for (bool taken = true; taken; ++id) {
+        taken = false;
+        for (const auto& [f, p] : fingers_) taken = taken || p == id;
+        if (!taken) break;
+    }
+    fingers_[finger] = id;
+    return id;
+}
+
+void SdlTouch::handleEvent(const SDL_Event& e) {
+    if (e.type != SDL_FINGERDOWN && e.type != SDL_FINGERMOTION && e.type != SDL_FINGERUP) return;
+    const ivec2 screen = app_.screenSize();
+    const vec2 position{math::clamp01(e.tfinger.x) * static_cast<float>(screen.x),
+                        math::clamp01(e.tfinger.y) * static_cast<float>(screen.y)};
+    const int64_t finger = static_cast<int64_t>(e.tfinger.fingerId);
+    switch (e.type) {
+        case SDL_FINGERDOWN: {
+            if (fingers_.count(finger)) pointers_.push_back({fingers_[finger], PointerEvent::Phase::Up, position});
+            fingers_.erase(finger);
+            pointers_.push_back({pointerFor(finger, true), PointerEvent::Phase::Down, position});
+            break;
+        }
+        case SDL_FINGERMOTION: {
+            const int id = pointerFor(finger, false);
+            if (id >= 0) pointers_.push_back({id, PointerEvent::Phase::Move, position});
+            break;
+        }
+        case SDL_FINGERUP: {
+            const int id = pointerFor(finger, false);
+            if (id < 0) break;
+            pointers_.push_back({id, PointerEvent::Phase::Up, position});
+            fingers_.erase(finger);
+            break;
+        }
+        default: break;
+    }
+}
+
+void SdlTouch::poll(InputFrame& frame, float) {
+    frame.pointers.insert(frame.pointers.end(), pointers_.begin(), pointers_.end());
+    pointers_.clear();
+}
+
+// ---- gamepad ----
+
+SdlGamepad::SdlGamepad() = default;
+
+SdlGamepad::~SdlGamepad() { closeAll(); }
+
+void SdlGamepad::closeAll() {
+    for (auto& [id, pad] : pads_)
+        if (pad.controller) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.controller));
+    pads_.clear();
+}
+
+vec2 SdlGamepad::applyDeadZone(vec2 stick, float deadZone) {
+    const float len = glm::length(stick);
+    if (!std::isfinite(len) || len <= deadZone || deadZone >= 1) return vec2{0};
+    const float scaled = math::clamp01((len - deadZone) / (1 - deadZone));
+    return stick / len * scaled;
+}
+
+void SdlGamepad::handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED: {
+            if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) break;
+            SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
+            if (!c) {
+                log::warn("Game controller {} could not be opened: {}", e.cdevice.which, SDL_GetError());
+                break;
+            }
+            const int32_t id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+            if (pads_.count(id) && pads_[id].controller) {
+                SDL_GameControllerClose(c);  // already open (SDL reports pads present at start-up twice)
+                break;
+            }
+            pads_[id].controller = c;
+            const char* name = SDL_GameControllerName(c);
+            log::info("Game controller connected: {}", name ? name : "unnamed");
+            break;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            const auto it = pads_.find(e.cdevice.which);
+            if (it == pads_.end()) break;
+            if (it->second.controller) SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second.controller));
+            pads_.erase(it);
+            log::info("Game controller disconnected");
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            if (e.caxis.axis >= 6) break;
+            const float v = static_cast<float>(e.caxis.value) / 32767.0f;
+            pads_[e.caxis.which].axes[e.caxis.axis] = math::clamp(v, -1.0f, 1.0f);
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            if (e.cbutton.button >= 32) break;
+            Pad& pad = pads_[e.cbutton.which];
+            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            pad.buttons[e.cbutton.button] = down;
+            if (down) pad.pressed[e.cbutton.button] = true;
+            if (down && e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) scroll_ -= 1;
+            break;
+        }
+        default: break;
+    }
+}
+
+void SdlGamepad::poll(InputFrame& frame, float unscaledDt) {
+    auto key = [&](Key k) { frame.keys[static_cast<size_t>(k)] = true; };
+    for (auto& [id, pad] : pads_) {
+        const std::bitset<32> held = pad.buttons | pad.pressed;
+        auto button = [&](int b) { return held[static_cast<size_t>(b)]; };
+        auto pressedNow = [&](int b) { return pad.pressed[static_cast<size_t>(b)]; };
+
+        const vec2 move = applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_LEFTX], pad.axes[SDL_CONTROLLER_AXIS_LEFTY]},
+                                        deadZone);
+        frame.analogAxes["Horizontal"] += move.x;
+        frame.analogAxes["Vertical"] -= move.y;  // SDL's stick y grows downwards
+        const vec2 look = applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_RIGHTX], pad.axes[SDL_CONTROLLER_AXIS_RIGHTY]},
+                                        deadZone);
+        // Squared response: fine aim near the centre, full speed at the rim.
+        const vec2 curved = look * glm::length(look);
+        frame.deltaAxes["Mouse X"] += curved.x * lookSpeed * unscaledDt;
+        frame.deltaAxes["Mouse Y"] -= curved.y * lookSpeed * unscaledDt;
+
+        if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] >= triggerThreshold) frame.buttons["Fire1"] = true;
+        if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] >= triggerThreshold) frame.mouseButtons[1] = true;
+        if (button(SDL_CONTROLLER_BUTTON_A)) key(Key::Space);
+        if (button(SDL_CONTROLLER_BUTTON_B)) key(Key::C);
+        if (button(SDL_CONTROLLER_BUTTON_X)) key(Key::R);
+        if (button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)) key(Key::F);
+        if (button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)) key(Key::G);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) key(Key::E);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) key(Key::Alpha1);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) key(Key::Alpha2);
+        if (button(SDL_CONTROLLER_BUTTON_LEFTSTICK)) key(Key::LeftShift);
+        if (button(SDL_CONTROLLER_BUTTON_START)) key(Key::Escape);
+        if (button(SDL_CONTROLLER_BUTTON_BACK)) key(Key::Tab);
+        if (pressedNow(SDL_CONTROLLER_BUTTON_Y)) {
+            key(nextWeaponIsSecond_ ? Key::Alpha2 : Key::Alpha1);
+            nextWeaponIsSecond_ = !nextWeaponIsSecond_;
+        }
+        pad.pressed.reset();
+    }
+    frame.scroll += scroll_;
+    scroll_ = 0;
+}
+
+}  // namespace zen

@@ -1,0 +1,102 @@
+#pragma once
+// Input devices fed by SDL events. The window hands every event to handleEvent; the world polls the
+// devices once a frame. Presses that begin and end between two frames still count for one frame.
+//
+//   auto keys = std::make_shared<zen::SdlKeyboardMouse>(world.app());
+//   window.addEventListener([keys](const SDL_Event& e) { keys->handleEvent(e); });
+//   world.input().addDevice(keys);
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/input/input.hpp"
+#include "engine/platform/services.hpp"
+
+union SDL_Event;
+
+namespace zen {
+
+// Keyboard and mouse. While the cursor is locked, mouse motion only turns the view ("Mouse X"/"Mouse Y")
+// and no pointer events reach the UI; otherwise the pointer follows the cursor as well.
+class SdlKeyboardMouse final : public InputDevice {
+public:
+    explicit SdlKeyboardMouse(const AppServices& app) : app_(app) {}
+
+    void handleEvent(const SDL_Event& event);
+    void poll(InputFrame& frame, float unscaledDt) override;
+
+    // The SDL scancode's key, or Key::None.
+    static Key keyForScancode(int scancode);
+
+private:
+    void releaseAll();
+
+    const AppServices& app_;
+    std::bitset<kKeyCount> keys_, pressed_;
+    bool mouse_[3] = {false, false, false};
+    bool mousePressed_[3] = {false, false, false};
+    vec2 position_{0};
+    bool hasPosition_ = false;
+    vec2 delta_{0};
+    float scroll_ = 0;
+    std::string text_;
+    std::vector<PointerEvent> pointers_;
+};
+
+// Fingers on a touch screen become pointer events with ids from 100, in pixels.
+class SdlTouch final : public InputDevice {
+public:
+    explicit SdlTouch(const AppServices& app) : app_(app) {}
+
+    void handleEvent(const SDL_Event& event);
+    void poll(InputFrame& frame, float unscaledDt) override;
+    int activeFingers() const { return static_cast<int>(fingers_.size()); }
+
+private:
+    int pointerFor(int64_t finger, bool create);
+
+    const AppServices& app_;
+    std::unordered_map<int64_t, int> fingers_;  // SDL finger id -> pointer id
+    std::vector<PointerEvent> pointers_;
+};
+
+// Game controllers, plugged in or out at any time. Left stick moves, right stick looks, and the buttons
+// press the keys and buttons the game reads:
+//   right trigger Fire1, left trigger aim (secondary pointer button), A Jump, B C (crouch), X R (reload),
+//   Y alternates weapons 1 and 2, left shoulder F (knife), right shoulder G (grenade), d-pad up E (use),
+//   d-pad left/right weapons 1/2, d-pad down scroll, left stick press Left Shift (sprint), Start Escape,
+//   Back Tab.
+class SdlGamepad final : public InputDevice {
+public:
+    SdlGamepad();
+    ~SdlGamepad() override;
+    SdlGamepad(const SdlGamepad&) = delete;
+    SdlGamepad& operator=(const SdlGamepad&) = delete;
+
+    float deadZone = 0.2f;   // of full stick travel
+    float lookSpeed = 150;   // "Mouse X"/"Mouse Y" units a second at full deflection
+    float triggerThreshold = 0.5f;
+
+    void handleEvent(const SDL_Event& event);
+    void poll(InputFrame& frame, float unscaledDt) override;
+    int connected() const { return static_cast<int>(pads_.size()); }
+
+    // Stick deflection after the radial dead zone, rescaled so it starts from 0 at the zone's edge.
+    static vec2 applyDeadZone(vec2 stick, float deadZone);
+
+private:
+    struct Pad {
+        void* controller = nullptr;  // SDL_GameController, when this process opened it
+        float axes[6] = {0, 0, 0, 0, 0, 0};
+        std::bitset<32> buttons, pressed;
+    };
+    void closeAll();
+
+    std::unordered_map<int32_t, Pad> pads_;  // by joystick instance id
+    bool nextWeaponIsSecond_ = true;
+    float scroll_ = 0;
+};
+
+}  // namespace zen

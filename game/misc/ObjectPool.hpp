@@ -1,0 +1,49 @@
+#pragma once
+// Reusable objects grouped by template. At start it makes a buffer of idle copies of each template under
+// a container object; GetObjectForType hands one out, PoolObject takes one back. The kind of an object is
+// its template's name, so only copies that carry exactly that name return to the pool.
+#include <string_view>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+
+namespace zen {
+
+class ObjectPool : public Component {
+public:
+    // The last pool that was created.
+    static inline Ref<ObjectPool> instance;
+
+    std::vector<PrefabRef> objectPrefabs;  // one template per kind; the kind is the template's name
+    std::vector<std::vector<Ref<GameObject>>> pooledObjects;
+    std::vector<int> amountToBuffer;
+    int defaultBufferAmount = 3;
+    Ref<GameObject> containerObject;
+
+    // An object of the kind, activated: an idle one taken out of the pool (placed as the variant says),
+    // or, when none is idle and `onlyPooled` is false, a fresh copy of the template (not placed).
+    // Null for an unknown kind, or an empty pool with `onlyPooled`.
+    GameObject* GetObjectForType(std::string_view objectType, bool onlyPooled);
+    GameObject* GetObjectForType(std::string_view objectType, const vec3& pos, bool onlyPooled);
+    GameObject* GetObjectForType(std::string_view objectType, const vec3& pos, const quat& rotation, bool onlyPooled);
+    GameObject* GetObjectForType(std::string_view objectType, const Transform& at, bool onlyPooled);
+
+    // Deactivates the object, moves it under the container and makes it available again. An object whose
+    // name matches no template is left alone.
+    void PoolObject(GameObject& obj);
+    // The same, `time` seconds of game time from now (skipped if the object is gone by then).
+    void PoolObject(GameObject& obj, float time);
+
+    int pooledCount(std::string_view objectType) const;
+
+protected:
+    void awake() override;
+    void start() override;
+    unsigned frameHooks() const override { return 0; }
+
+private:
+    int kindOf(std::string_view name) const;
+    GameObject* takeOut(std::string_view objectType, bool onlyPooled, bool& fromPool);
+};
+
+}  // namespace zen
