@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <csignal>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -1,0 +1,154 @@
+#pragma once
+// The preference store: a flat map from string keys to typed values (32-bit int, 32-bit float, string)
+// that outlives the process. Game code reaches it through PlayerPrefs; tests hand PlayerPrefs a
+// MemoryPrefStore, the application a SqlitePrefStore in the user's data folder.
+//
+// Every getter takes the value a caller wants when the key is missing. A key that holds a value of
+// another type reads as that default too, so a reader never misinterprets what a different writer stored.
+// The store reports no errors to its callers: problems go to the log and the store stays usable.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zen {
+
+class PrefStore {
+public:
+    // Index order matches the variant alternatives.
+    enum class Type { Int, Float, String };
+    using Value = std::variant<std::int32_t, float, std::string>;
+
+    PrefStore() = default;
+    virtual ~PrefStore() = default;
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    int getInt(std::string_view key, int def = 0);
+    float getFloat(std::string_view key, float def = 0.0f);
+    std::string getString(std::string_view key, std::string_view def = "");
+
+    void setInt(std::string_view key, int value);
+    // NaN has no stored form (SQLite turns it into NULL); it is refused with a warning and the old
+    // value stays, in every store alike.
+    void setFloat(std::string_view key, float value);
+    void setString(std::string_view key, std::string_view value);
+
+    virtual bool hasKey(std::string_view key) = 0;
+    virtual void deleteKey(std::string_view key) = 0;
+    virtual void deleteAll() = 0;
+    // Every key, sorted bytewise.
+    virtual std::vector<std::string> keys() = 0;
+
+    // True when written values survive the process.
+    virtual bool persistent() const { return false; }
+
+protected:
+    // The stored value, or nothing when the key is absent or its stored value is unusable.
+    virtual std::optional<Value> read(std::string_view key) = 0;
+    virtual void write(std::string_view key, const Value& value) = 0;
+};
+
+// Lives and dies with the object; for tests and as the last-resort fallback.
+class MemoryPrefStore final : public PrefStore {
+public:
+    bool hasKey(std::string_view key) override;
+    void deleteKey(std::string_view key) override;
+    void deleteAll() override;
+    std::vector<std::string> keys() override;
+
+protected:
+    std::optional<Value> read(std::string_view key) override;
+    void write(std::string_view key, const Value& value) override;
+
+private:
+    std::map<std::string, Value, std::less<>> values_;
+};
+
+// One SQLite file. Its format is part of the product (tools and support read it):
+//
+//   CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL,
+//                      type TEXT NOT NULL CHECK (type IN ('int','float','string')),
+//                      value NOT NULL);
+//
+// ints are stored as INTEGER, floats as REAL, strings as TEXT. The file is in WAL mode with
+// synchronous=NORMAL and every write is its own committed transaction: a write that returned survives
+// the process being killed at any later moment (the WAL is in the OS's hands once the commit returns);
+// a power cut can lose the last few writes but never leaves a half-written file. FULL would add an
+// fsync per write, milliseconds on phone flash, for settings that are rewritten all the time.
+// The file and its -wal/-shm companions are readable by their owner only (0600).
+class SqlitePrefStore final : public PrefStore {
+public:
+    // Never fails. Creates the parent folders and the file as needed. A file that is not a sound store
+    // of the format above (not SQLite, damaged, another schema, rows whose type tag or storage class is
+    // wrong) is renamed to "<path>.corrupt-<YYYYmmdd-HHMMSS>[-N]" with its -wal/-shm companions, the log
+    // names both paths, and a fresh store starts at path. When no file can be used at all the store
+    // keeps its values in memory for this run (persistent() is false) and the log says why.
+    static std::unique_ptr<SqlitePrefStore> open(const std::string& path);
+
+    ~SqlitePrefStore() override;
+
+    bool hasKey(std::string_view key) override;
+    void deleteKey(std::string_view key) override;
+    void deleteAll() override;
+    std::vector<std::string> keys() override;
+    bool persistent() const override { return persistent_; }
+
+    const std::string& path() const { return path_; }
+    // Where a damaged file found at open went; empty when none was moved.
+    const std::string& movedAsidePath() const { return movedAside_; }
+
+protected:
+    std::optional<Value> read(std::string_view key) override;
+    void write(std::string_view key, const Value& value) override;
+
+private:
+    enum Statement { Get, Put, Has, Delete, DeleteAll, Keys, StatementCount };
+
+    explicit SqlitePrefStore(std::string path);
+    bool prepareAll();
+    void closeDb();
+    // Logs a failed statement; repeats of the same failure are kept out of the log until a success.
+    void reportFailure(const char* what, int rc);
+    void reportSuccess();
+    bool step(Statement s, const char* what);
+
+    std::string path_;
+    std::string movedAside_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* statements_[StatementCount] = {};
+    bool persistent_ = false;
+    int lastFailure_ = 0;
+    std::set<std::string, std::less<>> reportedBadKeys_;
+};
+
+// The process-wide store that game code reads and writes. Main thread only, like the rest of the game.
+class PlayerPrefs {
+public:
+    // nullptr goes back to a fresh in-memory store.
+    static void setStore(std::shared_ptr<PrefStore> store);
+    // The current store; an in-memory one until the application sets a store.
+    static PrefStore& store();
+
+    static int getInt(std::string_view key, int def = 0) { return store().getInt(key, def); }
+    static float getFloat(std::string_view key, float def = 0.0f) { return store().getFloat(key, def); }
+    static std::string getString(std::string_view key, std::string_view def = "") {
+        return store().getString(key, def);
+    }
+    static void setInt(std::string_view key, int value) { store().setInt(key, value); }
+    static void setFloat(std::string_view key, float value) { store().setFloat(key, value); }
+    static void setString(std::string_view key, std::string_view value) { store().setString(key, value); }
+    static bool hasKey(std::string_view key) { return store().hasKey(key); }
+    static void deleteKey(std::string_view key) { store().deleteKey(key); }
+    static void deleteAll() { store().deleteAll(); }
+};
+
+}  // namespace zen

@@ -1,0 +1,154 @@
+#pragma once
+// The player's profile: the one place that knows the preference keys. Every operation reads or writes
+// the process-wide store (zen::PlayerPrefs) at once; nothing is kept or cached here.
+//
+// Flags are ints where 3 means yes and anything else no; writers store 3 or 0.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class PlayerPrefsManager {
+public:
+    PlayerPrefsManager() = delete;
+
+    // ---- Keys ----
+    static constexpr const char* FirstRunPref = "FirstRun2";
+    static constexpr const char* IsGDPRSetPref = "IsGDPRSet";
+    static constexpr const char* GDPRValuePref = "GDPRValue";
+    static constexpr const char* AmbientSoundPref = "AmbientSound";
+    static constexpr const char* AmbientMusicPref = "AmbientMusic";
+    static constexpr const char* AmbientColorPref = "AmbientColor";
+    static constexpr const char* QualityPref = "Quality";
+    static constexpr const char* ResolutionPref = "Resolution";
+    static constexpr const char* SensitivityPref = "Sensitivity";
+    static constexpr const char* PlayerNamePref = "PlayerName";
+    static constexpr const char* IsPlayerNameSetPref = "IsPlayerNameSet";
+    static constexpr const char* RateGamePref = "RateGame";
+    static constexpr const char* CashPref = "Cash";
+    // Prefixes of the per-index families; the index follows as plain decimal ("UnlockGun12").
+    static constexpr const char* UnlockGunsPref = "UnlockGun";
+    static constexpr const char* UnlockCharacterPref = "UnlockCharacter";
+    static constexpr const char* CurrentlySelectedGunPref = "CurrentlySelectedGun";
+    // The selected arena map; the key keeps its historical name.
+    static constexpr const char* CurrentlySelectedCharacterPref = "CurrentlySelectedPlayer";
+    static constexpr const char* CurrentlySelectedSkinPref = "CurrentlySelectedSkin";
+    static constexpr const char* EnergyPref = "Energy";
+    static constexpr const char* LastChestOpenPref = "LastChestOpen";
+    static constexpr const char* GameModePref = "GameMode";
+    static constexpr const char* GameDifficultyPref = "GameDifficulty";
+    static constexpr const char* MapPref = "Map";
+    static constexpr const char* CurrentLevelOfStoryOnePref = "CurrentLevelOfStoryOne";
+    static constexpr const char* CurrentLevelOfStoryTwoPref = "CurrentLevelOfStoryTwo";
+    static constexpr const char* LevelsOfStory_OnePref = "LevelsOfStory_One";
+    static constexpr const char* LevelsOfStory_TwoPref = "LevelsOfStory_Two";
+    static constexpr const char* TotalEnemyKilledPref = "TotalEnemyKilled";
+    static constexpr const char* TutorialPref = "SwipeTut";
+    static constexpr const char* NextPref = "Next";
+
+    // Keys the combat code reads and writes directly through zen::PlayerPrefs.
+    static constexpr const char* DeathsPref = "deaths";
+    static constexpr const char* ClassPref = "class";
+    static constexpr const char* XpPref = "xp";
+    // The head-shot bonus tally; a different key from the balance CashPref.
+    static constexpr const char* HeadshotCashPref = "cash";
+    static constexpr const char* HeadshotsPref = "headshots";
+    // Suffixes of the keys built from a name: class + "wep", gun + "barrel" / "sight", item + "skin".
+    static constexpr const char* ClassWeaponSuffix = "wep";
+    static constexpr const char* BarrelSuffix = "barrel";
+    static constexpr const char* SightSuffix = "sight";
+    static constexpr const char* SkinSuffix = "skin";
+
+    static constexpr int FlagYes = 3;
+    static constexpr int FlagNo = 0;
+    // Only 3 counts as yes; a flag holding 1 is no.
+    static bool IsFlagSet(int value) { return value == FlagYes; }
+
+    // Values the first launch writes, exposed so screens and tests agree on them.
+    static constexpr const char* DefaultPlayerName = "Agent";
+    static constexpr int FirstRunResolution = 506;
+    static constexpr int FirstRunSensitivity = 3;
+    static constexpr int FirstRunEnergy = 10;
+    static constexpr int FirstRunDifficulty = 1;
+
+    // ---- Accessors ----
+    static int GetFirstRun();
+    static void SetFirstRun(int value);
+    static int GetIsGDPRSet();
+    static void SetIsGDPRSet(int value);
+    static int GetGDPRValue();
+    static void SetGDPRValue(int value);
+    static int GetAmbientSound();
+    static void SetAmbientSound(int value);
+    static int GetAmbientMusic();
+    static void SetAmbientMusic(int value);
+    static int GetAmbientColor();
+    static void SetAmbientColor(int value);
+    static int GetQuality();
+    static void SetQuality(int value);
+    static int GetResolution();
+    static void SetResolution(int value);
+    static int GetSensitivity();
+    static void SetSensitivity(int value);
+    static std::string GetPlayerName();
+    static void SetPlayerName(const std::string& value);
+    static int GetIsPlayerNameSet();
+    static void SetIsPlayerNameSet(int value);
+    static int GetRateGame();
+    static void SetRateGame(int value);
+
+    // Cash is changed by adding: SetCash(v) stores balance + v, DeductCash(v) stores balance - v.
+    // The sum is computed in 64 bits and saturated to the 32-bit range (with a warning), so an absurd
+    // reward or price can neither wrap the balance around nor overflow.
+    static int GetCash();
+    static void SetCash(int value);
+    static void DeductCash(int value);
+
+    static std::string UnlockGunKey(int index);
+    static std::string UnlockMapKey(int index);
+    static int GetUnlockGun(int index);
+    static void SetUnlockGun(int index, int value);
+    static int GetUnlockMap(int index);
+    static void SetUnlockMap(int index, int value);
+
+    static int GetCurrentlySelectedGun();
+    static void SetCurrentlySelectedGun(int value);
+    static int GetCurrentlySelectedMap();
+    static void SetCurrentlySelectedMap(int value);
+    static int GetCurrentlySelectedSkinPref();
+    static void SetCurrentlySelectedSkinPref(int value);
+    static int GetEnergy();
+    static void SetEnergy(int value);
+    // A tick count (100 ns units since 1 January of year 1) as unsigned decimal text; "0" when absent.
+    static std::string GetLastChestOpen();
+    static void SetLastChestOpen(const std::string& value);
+    static int GetGameMode();
+    static void SetGameMode(int value);
+    static int GetGameDifficulty();
+    static void SetGameDifficulty(int value);
+    static int GetMap();
+    static void SetSMap(int value);
+    static int GetCurrentLevelOfStoryOne();
+    static void SetCurrentLevelOfStoryOne(int value);
+    static int GetCurrentLevelOfStoryTwo();
+    static void SetCurrentLevelOfStoryTwo(int value);
+    static int GetLevelsOfStory_One();
+    static void SetLevelsOfStory_One(int value);
+    static int GetLevelsOfStory_Two();
+    static void SetLevelsOfStory_Two(int value);
+    static int GetTotalEnemyKilled();
+    // Adds to the lifetime total, saturating like the cash operations.
+    static void SetTotalEnemyKilled(int value);
+    static int GetTutorials();
+    static void SetTutorials(int value);
+    static int GetNext();
+    static void SetNext(int value);
+
+    // Erases every key of the store, including those the profile does not name.
+    static void DeleteAllData();
+
+    // The first launch: erases the store, writes the first-run values in their fixed order and credits
+    // startingCash through SetCash. afterGraphicsSettings, when given, runs right after the graphics
+    // settings are written, the moment the launch applies the quality level.
+    static void WriteFirstRunValues(int startingCash, std::uint64_t nowTicks,
+                                    const std::function<void()>& afterGraphicsSettings = {});
+};
