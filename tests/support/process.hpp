@@ -24,9 +24,19 @@ inline std::string shellQuote(const std::string& s) {
     return out + "'";
 }
 
+// Under the sanitizers, a run that opens a GL context ends with a 240-byte leak report whose stack holds
+// only the sanitizer runtime and an unnamed driver module, nothing of ours. Such children run without leak
+// detection; headless runs and every in-process test keep it.
+inline std::string sanitizerEnvFor(const std::string& args) {
+    if (args.find("--headless") != std::string::npos) return "";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return " ASAN_OPTIONS=" + shellQuote(std::string(asan ? asan : "") + ":detect_leaks=0");
+}
+
 inline ProcessResult runZentra(const std::string& args, const std::string& env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy") {
     ProcessResult r;
-    const std::string cmd = "env " + env + " " + shellQuote(zentraBinary()) + " " + args + " 2>&1";
+    const std::string cmd =
+        "env " + env + sanitizerEnvFor(args) + " " + shellQuote(zentraBinary()) + " " + args + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
     std::array<char, 4096> buf{};
