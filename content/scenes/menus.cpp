@@ -18,7 +18,11 @@
 #include "game/menus/MapSelection.hpp"
 #include "game/menus/NameManager.hpp"
 #include "game/menus/SenstivitySettings.hpp"
+#include "game/menus/PrivacyPolicy.hpp"
+#include "game/menus/RateUs.hpp"
 #include "game/menus/Settings.hpp"
+#include "game/menus/SliderSettings.hpp"
+#include "game/menus/Tips.hpp"
 #include "game/menus/TopBarScript.hpp"
 #include "game/misc/RotateObject.hpp"
 #include "game/misc/TextTyper.hpp"
@@ -59,6 +63,26 @@ protected:
     }
     unsigned frameHooks() const override { return kUpdate; }
 };
+
+// A button drawn by its image alone: while the image is off, so is its caption (the map screen switches
+// its buy and select buttons by their images).
+class CaptionFollowsImage : public Component {
+public:
+    Ref<Image> image;
+    Ref<Text> caption;
+
+protected:
+    void lateUpdate() override {
+        if (image && caption && caption->enabled() != image->enabled()) caption->setEnabled(image->enabled());
+    }
+    unsigned frameHooks() const override { return kLateUpdate; }
+};
+
+void captionFollowsImage(Button& b) {
+    CaptionFollowsImage& f = b.gameObject().addComponent<CaptionFollowsImage>();
+    f.image = b.gameObject().getComponent<Image>();
+    f.caption = b.gameObject().transform().find("Caption")->gameObject().getComponent<Text>();
+}
 
 MeshRenderer& shape(GameObject& parent, const std::string& name, MeshRef mesh, MaterialRef material, vec3 position,
                     vec3 euler = vec3{0}) {
@@ -499,7 +523,7 @@ void buildMenus(Scene& scene) {
     rotate.smoothing = 0.5f;
     Turntable& spin = gunRoom.turntable->addComponent<Turntable>();
     spin.drag = rotate;
-    GameObject& gunCard = box(gunScreen, "InfoCard", {0, 0.5f}, {250, -20}, {440, 500}, kPanel);
+    GameObject& gunCard = box(gunScreen, "InfoCard", {0, 0.5f}, {270, 40}, {440, 500}, kPanel);
     const char* gunNames[5] = {"VIPER .45", "RANGER AR", "BULLDOG 12G", "HORNET SMG", "LONGSHOT"};
     const char* gunBlurbs[5] = {"Light sidearm. Quick to draw.", "Reliable all-rounder rifle.", "Devastating up close.",
                                 "Sprays fast, handles light.", "One shot, one kill."};
@@ -585,6 +609,8 @@ void buildMenus(Scene& scene) {
     Button& mapSelect = button(mapCard, "Select", "SELECT", {1, 0.5f}, {-120, 0}, {180, 76}, kAccent, [mapsRef] {
         if (mapsRef) mapsRef->SelectCharacter();
     });
+    captionFollowsImage(mapBuy);
+    captionFollowsImage(mapSelect);
     button(mapCard, "Previous", "<", {0, 0.5f}, {70, 0}, {90, 90}, kButton, [mapsRef] { if (mapsRef) mapsRef->PreviousCharacter(); }, nullptr, 44);
     button(mapCard, "Next", ">", {0, 0.5f}, {180, 0}, {90, 90}, kButton, [mapsRef] { if (mapsRef) mapsRef->NextCharacter(); }, nullptr, 44);
     button(mapScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, [mapsRef] { if (mapsRef) mapsRef->GoToPreviousScreen(); }, clickRef);
@@ -610,7 +636,7 @@ void buildMenus(Scene& scene) {
 
     // ---- settings ----
     GameObject& settingsScreen = screenPanel(canvas, "SettingsPanel");
-    GameObject& setCard = box(settingsScreen, "Card", {0.5f, 0.5f}, {0, 0}, {1120, 560}, kPanel);
+    GameObject& setCard = box(settingsScreen, "Card", {0.5f, 0.5f}, {60, 40}, {1080, 530}, kPanel);
     Settings& settings = settingsScreen.addComponent<Settings>();
     Ref<Settings> setRef = settings;
     label(setCard, "Heading", "SETTINGS", 40, {0.5f, 0}, {0, 44}, {600, 56}, TextAnchor::MiddleCenter, kText, true);

@@ -1,5 +1,6 @@
 #include "content/content.hpp"
 
+#include "content/scenes/menu_scenes.hpp"
 #include "engine/core/world.hpp"
 
 namespace zen::content {
@@ -7,7 +8,9 @@ namespace zen::content {
 SceneDef showcaseScene();  // showcase.cpp
 
 void registerScenes(World& world) {
-    // Scenes register here as they are authored, in build order.
+    // Build order: the splash first (the game starts there), then the menus; development scenes last.
+    registerSplashScene(world);
+    registerMenusScene(world);
     world.registerScene(showcaseScene());
 }
 

@@ -189,7 +189,7 @@ void buildUi(Scene& scene) {
 }  // namespace
 
 // The renderer's test scene sits well after the game's scenes in the build order.
-constexpr int kShowcaseBuildIndex = 20;
+constexpr int kShowcaseBuildIndex = 20;  // after every game scene
 
 SceneDef showcaseScene() { return {"Showcase", kShowcaseBuildIndex, {buildWorld, buildUi}}; }
 

@@ -69,7 +69,7 @@ void buildSplash(Scene& scene) {
     Ref<Splash> self = splash;
     button(card, "RelevantAds", "YES, RELEVANT ADS", {0.5f, 1}, {-200, -70}, {360, 80}, kGood,
            [self] { if (self) self->SeeReleventAds(); });
-    button(card, "LessRelevantAds", "NO, FEWER MATCHES", {0.5f, 1}, {200, -70}, {360, 80}, kButton,
+    button(card, "LessRelevantAds", "NO, GENERAL ADS", {0.5f, 1}, {200, -70}, {360, 80}, kButton,
            [self] { if (self) self->SeeLessReleventAds(); });
     consent.setActive(false);
 

@@ -155,7 +155,7 @@ bool NavMeshSystem::bake(Scene& scene) {
         });
     }
     if (geo.tris.empty()) {
-        log::warn("nav mesh: scene \"{}\" has no static colliders to walk on", scene.name());
+        log::debug("nav mesh: scene \"{}\" has no static colliders, so no mesh", scene.name());
         return false;
     }
 

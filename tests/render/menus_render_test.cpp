@@ -86,8 +86,8 @@ TEST_F(MenusRender, SplashAndEveryMenuScreen) {
     tap("Story");
     shoot("menu_story_mode");
     P::SetLevelsOfStory_One(3);
-    m->world.findObjectOfType<LevelSelect>()->SetMap(1);
     m->world.findObjectOfType<LevelSelect>()->CheckLocks();
+    tap("Play");
     shoot("menu_story_levels");
     tap("Level2");
     shoot("menu_briefing", 90);

@@ -1,0 +1,86 @@
+#include "game/menus/Splash.hpp"
+
+#include "engine/render/render_system.hpp"
+#include "game/menus/MenuCommon.hpp"
+#include "game/profile/PlayerPrefsManager.hpp"
+
+namespace zen {
+
+void Splash::awake() {
+    World& w = world();
+    w.time().timeScale = 1.0f;
+    if (deleteAllWhenStart) PlayerPrefsManager::DeleteAllData();
+    w.app().setSleepTimeout(-1);  // never dim while the game runs
+
+    // Any non-zero value means the profile was set up, not only 3.
+    if (PlayerPrefsManager::GetFirstRun() == 0) {
+        PlayerPrefsManager::WriteFirstRunValues(startingScore, w.clock().nowTicks(), [&w] {
+            RenderSystem::of(w).quality().setQualityLevel(0, false);
+        });
+    }
+
+    if (PlayerPrefsManager::IsFlagSet(PlayerPrefsManager::GetIsGDPRSet())) {
+        GDPRDone();
+    } else {
+        menus::setActive(gdprPanel, true);
+        menus::setActive(loadingScreen, false);
+    }
+    PlayerPrefsManager::SetNext(0);
+}
+
+void Splash::onEnable() {
+    // Awake runs before the component is live, when no routine can start yet.
+    if (methodPending_) {
+        methodPending_ = false;
+        startRoutine(Method());
+    }
+}
+
+void Splash::SeeReleventAds() {
+    PlayerPrefsManager::SetGDPRValue(0);
+    PlayerPrefsManager::SetIsGDPRSet(PlayerPrefsManager::FlagYes);
+    GDPRDone();
+}
+
+void Splash::SeeLessReleventAds() {
+    PlayerPrefsManager::SetGDPRValue(1);
+    PlayerPrefsManager::SetIsGDPRSet(PlayerPrefsManager::FlagYes);
+    GDPRDone();
+}
+
+void Splash::GDPRDone() {
+    // A second tap (both buttons, or one twice) must not make a second ad manager or a second load.
+    if (consentDone_) return;
+    consentDone_ = true;
+    menus::setActive(gdprPanel, false);
+    if (adsManager) {
+        GameObject& made = world().instantiate(*adsManager);
+        if (&made.scene() != &world().persistentScene() && !made.destroyPending()) world().dontDestroyOnLoad(made);
+    } else {
+        log::info("Splash: no ad manager template in this scene; the game runs without ads");
+    }
+    menus::setActive(loadingScreen, true);
+    if (isActiveAndEnabled())
+        startRoutine(Method());
+    else
+        methodPending_ = true;
+}
+
+Routine Splash::Method() {
+    if (loadingRadial) loadingRadial->setFillAmount(0);
+    if (loadingText) loadingText->text.clear();
+    menus::setActive(loadingScreen, true);
+    co_await seconds(startDelay);
+    startRoutine(LoadTheLevel(gameObject().scene().buildIndex() + 1));
+}
+
+Routine Splash::LoadTheLevel(int a) {
+    ao = world().loadSceneAsync(a);
+    if (!ao) {
+        log::error("Splash: there is no scene with build index {} to load", a);
+        co_return;
+    }
+    startRoutine(menus::loadingRoutine(ao, loadingRadial, loadingText, true));
+}
+
+}  // namespace zen
