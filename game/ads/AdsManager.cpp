@@ -1,22 +1,151 @@
 #include "game/ads/AdsManager.hpp"
 
+#include "game/ads/AdsBuildSettings.hpp"
 #include "game/gameplay/GameStateManager.hpp"
+#include "game/menus/GearSelection.hpp"
+#include "game/menus/LevelSelect.hpp"
+#include "game/menus/MainMenu.hpp"
+#include "game/menus/MapSelection.hpp"
+#include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen {
 
 Ref<AdsManager> AdsManager::instance;
 
+AdsManager::AdsManager()
+    : androidAppId(ads_build::kAndroidAppId),
+      androidBanner(ads_build::kAndroidBanner),
+      androidInterstitial(ads_build::kAndroidInterstitial),
+      androidRewardVideo(ads_build::kAndroidRewardVideo),
+      iOSAppId(ads_build::kIosAppId),
+      iOSBanner(ads_build::kIosBanner),
+      iOSInterstitial(ads_build::kIosInterstitial),
+      iOSRewardVideo(ads_build::kIosRewardVideo),
+      vexelAdId(ads_build::kVexelGameId) {}
+
+// ---------------------------------------------------------------- lifecycle
+
 void AdsManager::awake() {
     if (instance && instance.get() != this) {
-        // A second manager would show every ad twice; the first one keeps the job.
+        // A second manager would show every ad twice and stack a second banner; the first one keeps the job.
         world().destroy(gameObject());
         return;
     }
     instance = this;
+    active_ = true;
+    testMode = adMode == AdMode::TestMode;
+    if (!networks) networks = makeSdkAdNetworks(world());
+    networks->vexelInitialize(vexelAdId, testMode);
+    world().dontDestroyOnLoad(gameObject());
+}
+
+void AdsManager::start() {
+    if (!active_ || !networks) return;
+    networks->orbixInitialize(AppId());
+
+    rewardBasedVideo = networks->orbixRewardBasedVideo();
+    if (orbix::RewardBasedVideoAd* video = rewardBasedVideo.get()) {
+        // Once for the life of the manager: the SDK has one rewarded-video object and keeps it.
+        Ref<AdsManager> self = this;
+        video->onAdLoaded.addListener([self] { if (self) self->HandleRewardBasedVideoLoaded(); });
+        video->onAdFailedToLoad.addListener([self](const orbix::AdFailedToLoadEventArgs& e) {
+            if (self) self->HandleRewardBasedVideoFailedToLoad(e.message);
+        });
+        video->onAdOpening.addListener([self] { if (self) self->HandleRewardBasedVideoOpened(); });
+        video->onAdStarted.addListener([self] { if (self) self->HandleRewardBasedVideoStarted(); });
+        video->onAdRewarded.addListener([self](const orbix::Reward& r) {
+            if (self) self->HandleRewardBasedVideoRewarded(r.amount, r.type);
+        });
+        video->onAdClosed.addListener([self] { if (self) self->HandleRewardBasedVideoClosed(); });
+        video->onAdLeavingApplication.addListener([self] { if (self) self->HandleRewardBasedVideoLeftApplication(); });
+    }
+
+    RequestOrbixBanner();
+    RequestOrbixInterstitial();
+    RewardToFalse();
+    RequestOrbixRewardBasedVideo();
 }
 
 void AdsManager::onDestroy() {
     if (instance.get() == this) instance.reset();
+}
+
+// ---------------------------------------------------------------- ids and requests
+
+std::string AdsManager::AppId() const { return testMode ? std::string(orbix::kTestAppId) : androidAppId; }
+std::string AdsManager::BannerId() const { return testMode ? std::string(orbix::kTestBannerId) : androidBanner; }
+std::string AdsManager::InterstitialId() const {
+    return testMode ? std::string(orbix::kTestInterstitialId) : androidInterstitial;
+}
+std::string AdsManager::RewardVideoId() const {
+    return testMode ? std::string(orbix::kTestRewardedVideoId) : androidRewardVideo;
+}
+
+orbix::AdRequest AdsManager::CreateAdRequest() const {
+    // "npa" tells the network whether the player agreed to personalised ads: 0 yes, 1 no. Anything else in
+    // the store is not a choice the player made, so it is sent as the privacy-keeping 1.
+    int npa = PlayerPrefsManager::GetGDPRValue();
+    if (npa != 0 && npa != 1) {
+        log::warn("AdsManager: stored ad consent {} is neither 0 nor 1; asking for non-personalised ads", npa);
+        npa = 1;
+    }
+    return orbix::AdRequest::Builder()
+        .addTestDevice(std::string(orbix::kSimulatorId))
+        .addTestDevice(ads_build::kTestDeviceId)
+        .addKeyword("game")
+        .setGender(orbix::Gender::Male)
+        .setBirthday({1985, 1, 1})
+        .tagForChildDirectedTreatment(false)
+        .addExtra("color_bg", "9B30FF")
+        .addExtra("npa", std::to_string(npa))
+        .build();
+}
+
+void AdsManager::RequestOrbixBanner() {
+    if (!networks) return;
+    const std::string id = BannerId();
+    if (bannerView) bannerView->destroy();
+    bannerView = networks->orbixCreateBanner(id);
+    orbix::BannerView* banner = bannerView.get();
+    if (!banner) return;
+    Ref<AdsManager> self = this;
+    banner->onAdLoaded.addListener([self] { if (self) self->HandleAdLoaded(); });
+    banner->onAdFailedToLoad.addListener([self](const orbix::AdFailedToLoadEventArgs& e) {
+        if (self) self->HandleAdFailedToLoad(e.message);
+    });
+    banner->onAdOpening.addListener([self] { if (self) self->HandleAdOpened(); });
+    banner->onAdClosed.addListener([self] { if (self) self->HandleAdClosed(); });
+    banner->onAdLeavingApplication.addListener([self] { if (self) self->HandleAdLeftApplication(); });
+    banner->loadAd(CreateAdRequest());
+}
+
+void AdsManager::RequestOrbixInterstitial() {
+    if (!networks) return;
+    const std::string id = InterstitialId();
+    if (interstitial) interstitial->destroy();
+    interstitial = networks->orbixCreateInterstitial(id);
+    orbix::InterstitialAd* ad = interstitial.get();
+    if (!ad) {
+        networks->orbixRequestInterstitial();
+        return;
+    }
+    Ref<AdsManager> self = this;
+    ad->onAdLoaded.addListener([self] { if (self) self->HandleInterstitialLoaded(); });
+    ad->onAdFailedToLoad.addListener([self](const orbix::AdFailedToLoadEventArgs& e) {
+        if (self) self->HandleInterstitialFailedToLoad(e.message);
+    });
+    ad->onAdOpening.addListener([self] { if (self) self->HandleInterstitialOpened(); });
+    ad->onAdClosed.addListener([self] { if (self) self->HandleInterstitialClosed(); });
+    ad->onAdLeavingApplication.addListener([self] { if (self) self->HandleInterstitialLeftApplication(); });
+    ad->loadAd(CreateAdRequest());
+}
+
+void AdsManager::RequestOrbixRewardBasedVideo() {
+    if (!networks) return;
+    if (rewardBasedVideo)
+        rewardBasedVideo->loadAd(CreateAdRequest(), RewardVideoId());
+    else
+        networks->orbixRequestRewarded();
 }
 
 void AdsManager::RewardToFalse() {
@@ -24,13 +153,7 @@ void AdsManager::RewardToFalse() {
     gameplayNativeReward = doubleReward = reSpawnPlayer = false;
 }
 
-void AdsManager::RequestOrbixInterstitial() {
-    if (networks) networks->orbixRequestInterstitial();
-}
-
-void AdsManager::RequestOrbixRewardBasedVideo() {
-    if (networks) networks->orbixRequestRewarded();
-}
+// ---------------------------------------------------------------- display ads
 
 void AdsManager::ShowOrbixInterstitial() {
     if (networks && networks->orbixInterstitialLoaded())
@@ -38,6 +161,14 @@ void AdsManager::ShowOrbixInterstitial() {
     else
         log::info("Interstitial is not ready yet");
     RequestOrbixInterstitial();
+}
+
+void AdsManager::ShowOrbixBanner() {
+    if (bannerView) bannerView->show();
+}
+
+void AdsManager::HideOrbixBanner() {
+    if (bannerView) bannerView->hide();
 }
 
 void AdsManager::ShowOrbixRewardBasedVideo(int purpose) {
@@ -50,7 +181,14 @@ void AdsManager::ShowOrbixRewardBasedVideo(int purpose) {
     RequestOrbixRewardBasedVideo();
 }
 
+void AdsManager::ShowOrbixRewardedVideo() {
+    if (networks && networks->orbixRewardedLoaded()) networks->orbixShowRewarded();
+    RequestOrbixRewardBasedVideo();
+}
+
 bool AdsManager::IsOrbixRewardedVideoLoaded() const { return networks && networks->orbixRewardedLoaded(); }
+
+// ---------------------------------------------------------------- video ads
 
 bool AdsManager::IsVexelAdReady() const { return networks && networks->vexelIsReady(); }
 
@@ -58,12 +196,29 @@ void AdsManager::ShowVexelAd() {
     if (networks) networks->vexelShow();
 }
 
-void AdsManager::ShowVexelRewardedVideoForDoubleReward() {
-    if (!networks || !networks->vexelIsReady("rewardedVideo")) return;
+void AdsManager::ShowVexelRewardedVideo(void (AdsManager::*callback)(ShowResult)) {
+    if (!networks || !networks->vexelIsReady(RewardedPlacement)) return;
     Ref<AdsManager> self = this;
-    networks->vexelShow("rewardedVideo", [self](ShowResult r) {
-        if (self) self->AdCallbackhandlerForDoubleReward(r);
+    networks->vexelShow(RewardedPlacement, [self, callback](ShowResult r) {
+        if (AdsManager* m = self.get()) (m->*callback)(r);
     });
+}
+
+void AdsManager::ShowVexelRewardedVideoForDoubleReward() {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForDoubleReward);
+}
+void AdsManager::ShowVexelRewardedVideoForCharacterSelectCoins() {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForCharacterSelectCoins);
+}
+void AdsManager::ShowVexelRewardedVideoForGunSelectCoins() {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForGunSelectCoins);
+}
+void AdsManager::ShowVexelRewardedVideoForMainMenu() { ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForMainMenu); }
+void AdsManager::ShowVexelRewardedVideoForLevelSelection() {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForLevelSelection);
+}
+void AdsManager::ShowVexelRewardedVideoForGameplayCoins() {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForGameplayCoins);
 }
 
 void AdsManager::AdCallbackhandlerForDoubleReward(ShowResult result) {
@@ -79,8 +234,93 @@ void AdsManager::AdCallbackhandlerForDoubleReward(ShowResult result) {
         gsm->RewardedVideoFailed();
 }
 
+namespace {
+// The screen that offered a video may have been closed while it played; then nobody is paid.
+template <class Screen>
+Screen* offeringScreen(World& world, const char* name) {
+    Screen* screen = world.findObjectOfType<Screen>();
+    if (!screen) log::debug("AdsManager: no {} open for this video's result", name);
+    return screen;
+}
+}  // namespace
+
+void AdsManager::AdCallbackhandlerForCharacterSelectCoins(ShowResult result) {
+    MapSelection* screen = offeringScreen<MapSelection>(world(), "MapSelection");
+    if (!screen) return;
+    if (result == ShowResult::Finished) {
+        screen->YesCharacterSelectionReward();
+        log::info("Character Select Handler");
+    } else {
+        screen->NoCharacterSelectionReward();
+    }
+}
+
+void AdsManager::AdCallbackhandlerForGunSelectCoins(ShowResult result) {
+    GearSelection* screen = offeringScreen<GearSelection>(world(), "GearSelection");
+    if (!screen) return;
+    if (result == ShowResult::Finished) {
+        screen->YesGunSelectionReward();
+        log::info("Character Select Handler");
+    } else {
+        screen->NoGunSelectionReward();
+    }
+}
+
+void AdsManager::AdCallbackhandlerForMainMenu(ShowResult result) {
+    MainMenu* screen = offeringScreen<MainMenu>(world(), "MainMenu");
+    if (!screen) return;
+    if (result == ShowResult::Finished) {
+        screen->YesMainMenuReward();
+        log::info("Main Menu Handler");
+    } else {
+        screen->NoMainMenuReward();
+    }
+}
+
+void AdsManager::AdCallbackhandlerForLevelSelection(ShowResult result) {
+    LevelSelect* screen = offeringScreen<LevelSelect>(world(), "LevelSelect");
+    if (!screen) return;
+    if (result == ShowResult::Finished) {
+        screen->YesLevelSelectReward();
+        log::info("Level Selection Handler");
+    } else {
+        screen->NoLevelSelectReward();
+    }
+}
+
+void AdsManager::AdCallbackhandlerForGameplayCoins(ShowResult result) {
+    // No screen pays gameplay coins; the video only leaves a trace.
+    if (result == ShowResult::Finished) log::info("Gameplay Coins Handler");
+}
+
+// ---------------------------------------------------------------- display-ads events
+
+void AdsManager::HandleAdLoaded() { log::info("HandleAdLoaded event received"); }
+void AdsManager::HandleAdFailedToLoad(const std::string& message) {
+    log::info("HandleFailedToReceiveAd event received with message: {}", message);
+}
+void AdsManager::HandleAdOpened() { log::info("HandleAdOpened event received"); }
+void AdsManager::HandleAdClosed() { log::info("HandleAdClosed event received"); }
+void AdsManager::HandleAdLeftApplication() { log::info("HandleAdLeftApplication event received"); }
+
+void AdsManager::HandleInterstitialLoaded() { log::info("HandleInterstitialLoaded event received"); }
+void AdsManager::HandleInterstitialFailedToLoad(const std::string& message) {
+    log::info("HandleInterstitialFailedToLoad event received with message: {}", message);
+}
+void AdsManager::HandleInterstitialOpened() { log::info("HandleInterstitialOpened event received"); }
+void AdsManager::HandleInterstitialClosed() { log::info("HandleInterstitialClosed event received"); }
+void AdsManager::HandleInterstitialLeftApplication() { log::info("HandleInterstitialLeftApplication event received"); }
+
+void AdsManager::HandleRewardBasedVideoLoaded() { log::info("HandleRewardBasedVideoLoaded event received"); }
+void AdsManager::HandleRewardBasedVideoFailedToLoad(const std::string& message) {
+    log::info("HandleRewardBasedVideoFailedToLoad event received with message: {}", message);
+}
+void AdsManager::HandleRewardBasedVideoOpened() { log::info("HandleRewardBasedVideoOpened event received"); }
+void AdsManager::HandleRewardBasedVideoStarted() { log::info("HandleRewardBasedVideoStarted event received"); }
+
 void AdsManager::HandleRewardBasedVideoRewarded(double amount, const std::string& type) {
     log::info("HandleRewardBasedVideoRewarded event received for {} {}", amount, type);
+    // Only a flag: the offering screen pays in its own frame, so no game state changes inside an SDK event.
     switch (orbixRewardPurpose) {
         case PurposeGameplayNative: gameplayNativeReward = true; break;
         case PurposeReSpawnPlayer: reSpawnPlayer = true; break;
@@ -91,6 +331,14 @@ void AdsManager::HandleRewardBasedVideoRewarded(double amount, const std::string
         case PurposeGunSelection: gunSelectionReward = true; break;
         default: break;
     }
+}
+
+void AdsManager::HandleRewardBasedVideoClosed() {
+    log::info("HandleRewardBasedVideoClosed event received");
+    log::info("Closed Or Something else");
+}
+void AdsManager::HandleRewardBasedVideoLeftApplication() {
+    log::info("HandleRewardBasedVideoLeftApplication event received");
 }
 
 }  // namespace zen

@@ -1,6 +1,8 @@
 #pragma once
-// The one ad manager of a run. This is the part the result screens use: interstitials, the rewarded
-// video that doubles a level's cash, and the reward flags that the offering screens poll once per frame.
+// The one ad manager of a run. It keeps a banner at the top of the screen, preloads an interstitial and
+// the rewarded video, shows interstitials when a results screen or a back button asks, and routes the
+// rewarded videos: a video-ads result calls the offering screen's handler at once, a display-ads reward
+// only raises a flag that the offering screen polls once per frame and clears before paying.
 // The SDKs sit behind AdNetworks so the manager works the same with the stand-ins, a device or a test.
 #include <functional>
 #include <memory>
@@ -8,13 +10,17 @@
 #include <string_view>
 
 #include "engine/core/engine.hpp"
+#include "engine/sdk/ads_display.hpp"
 
 namespace zen {
 
 // Outcome of a video-ads SDK ad, as its result callback reports it.
 enum class ShowResult { Finished, Skipped, Failed };
 
-// What the manager asks of the two SDKs.
+enum class AdMode { TestMode = 0, LiveMode = 1 };
+
+// What the manager asks of the two SDKs. The set-up and display-ads object calls have defaults so that a
+// network without those objects (a recording fake) only implements the ready and show calls.
 class AdNetworks {
 public:
     virtual ~AdNetworks() = default;
@@ -25,14 +31,28 @@ public:
     virtual void vexelShow() = 0;                                 // default placement, no result wanted
     virtual void vexelShow(std::string_view placement, std::function<void(ShowResult)> onResult) = 0;
 
-    // Display-ads SDK.
+    // Display-ads SDK: the latest interstitial and the rewarded video.
     virtual bool orbixInterstitialLoaded() = 0;
     virtual void orbixShowInterstitial() = 0;
     virtual void orbixRequestInterstitial() = 0;
     virtual bool orbixRewardedLoaded() = 0;
     virtual void orbixShowRewarded() = 0;
     virtual void orbixRequestRewarded() = 0;
+
+    // Set-up of the two SDKs.
+    virtual void vexelInitialize(const std::string& /*gameId*/, bool /*testMode*/) {}
+    virtual void orbixInitialize(const std::string& /*appId*/) {}
+    // The display-ads SDK's own objects; null where the network has none (the manager then falls back to
+    // the request calls above).
+    virtual std::shared_ptr<orbix::RewardBasedVideoAd> orbixRewardBasedVideo() { return nullptr; }
+    virtual std::shared_ptr<orbix::BannerView> orbixCreateBanner(const std::string& /*adUnitId*/) { return nullptr; }
+    virtual std::shared_ptr<orbix::InterstitialAd> orbixCreateInterstitial(const std::string& /*adUnitId*/) {
+        return nullptr;
+    }
 };
+
+// The stand-in SDKs of engine/sdk, found (or made) on the world.
+std::shared_ptr<AdNetworks> makeSdkAdNetworks(World& world);
 
 class AdsManager : public Component {
 public:
@@ -47,7 +67,23 @@ public:
     static constexpr int PurposeLevelSelection = 6;
     static constexpr int PurposeGunSelection = 7;
 
+    static constexpr const char* RewardedPlacement = "rewardedVideo";
+
+    AdMode adMode = AdMode::TestMode;
+    bool testMode = true;  // set at creation from adMode
+    std::shared_ptr<orbix::BannerView> bannerView;
+    std::shared_ptr<orbix::InterstitialAd> interstitial;
+    std::shared_ptr<orbix::RewardBasedVideoAd> rewardBasedVideo;
+    std::string androidAppId;
+    std::string androidBanner;
+    std::string androidInterstitial;
+    std::string androidRewardVideo;
+    std::string iOSAppId;
+    std::string iOSBanner;
+    std::string iOSInterstitial;
+    std::string iOSRewardVideo;
     int orbixRewardPurpose = 0;
+    std::string vexelAdId;
     bool mainMenuReward = false;
     bool levelSelectionReward = false;
     bool characterSelectionReward = false;
@@ -56,30 +92,78 @@ public:
     bool doubleReward = false;
     bool reSpawnPlayer = false;
 
-    // Null until the SDKs are set up; every show then only logs that nothing is ready.
+    // The SDKs. Left empty, the manager uses the stand-ins of this world; a test may put its own here
+    // before the manager's first frame.
     std::shared_ptr<AdNetworks> networks;
 
-    void RewardToFalse();
+    AdsManager();
 
+    // ---- set-up and requests ----
+    void RequestOrbixBanner();
     void RequestOrbixInterstitial();
     void RequestOrbixRewardBasedVideo();
+    orbix::AdRequest CreateAdRequest() const;
+    void RewardToFalse();
+
+    // ---- display ads ----
     void ShowOrbixInterstitial();
+    void ShowOrbixBanner();
+    void HideOrbixBanner();
     void ShowOrbixRewardBasedVideo(int purpose);
+    void ShowOrbixRewardedVideo();
     bool IsOrbixRewardedVideoLoaded() const;
 
-    // Video-ads SDK, default placement.
-    bool IsVexelAdReady() const;
+    // ---- video ads ----
+    bool IsVexelAdReady() const;  // default placement
     void ShowVexelAd();
     void ShowVexelRewardedVideoForDoubleReward();
+    void ShowVexelRewardedVideoForCharacterSelectCoins();
+    void ShowVexelRewardedVideoForGunSelectCoins();
+    void ShowVexelRewardedVideoForMainMenu();
+    void ShowVexelRewardedVideoForLevelSelection();
+    void ShowVexelRewardedVideoForGameplayCoins();
     void AdCallbackhandlerForDoubleReward(ShowResult result);
+    void AdCallbackhandlerForCharacterSelectCoins(ShowResult result);
+    void AdCallbackhandlerForGunSelectCoins(ShowResult result);
+    void AdCallbackhandlerForMainMenu(ShowResult result);
+    void AdCallbackhandlerForLevelSelection(ShowResult result);
+    void AdCallbackhandlerForGameplayCoins(ShowResult result);
 
-    // The display-ads rewarded event: logs and raises the flag of the current purpose.
+    // ---- display-ads events ----
+    void HandleAdLoaded();
+    void HandleAdFailedToLoad(const std::string& message);
+    void HandleAdOpened();
+    void HandleAdClosed();
+    void HandleAdLeftApplication();
+    void HandleInterstitialLoaded();
+    void HandleInterstitialFailedToLoad(const std::string& message);
+    void HandleInterstitialOpened();
+    void HandleInterstitialClosed();
+    void HandleInterstitialLeftApplication();
+    void HandleRewardBasedVideoLoaded();
+    void HandleRewardBasedVideoFailedToLoad(const std::string& message);
+    void HandleRewardBasedVideoOpened();
+    void HandleRewardBasedVideoStarted();
+    // Logs and raises the flag of the current purpose.
     void HandleRewardBasedVideoRewarded(double amount, const std::string& type);
+    void HandleRewardBasedVideoClosed();
+    void HandleRewardBasedVideoLeftApplication();
+
+    // The ids the display-ads SDK gets in the current mode.
+    std::string AppId() const;
+    std::string BannerId() const;
+    std::string InterstitialId() const;
+    std::string RewardVideoId() const;
 
 protected:
     void awake() override;
+    void start() override;
     void onDestroy() override;
     unsigned frameHooks() const override { return 0; }
+
+private:
+    void ShowVexelRewardedVideo(void (AdsManager::*callback)(ShowResult));
+    bool active_ = false;  // false for a duplicate that removed itself
 };
 
 }  // namespace zen
