@@ -61,7 +61,8 @@ void offerFreeCoins(int purpose, void (AdsManager::*showVexel)(), const std::fun
         if (no) no();
         return;
     }
-    if (ads->networks && ads->networks->vexelIsReady(AdsManager::RewardedPlacement)) {
+    // The manager's own video-ads flow, so its callback finds the screen and logs the handler line.
+    if (ads->IsVexelAdReady()) {
         (ads->*showVexel)();
         return;
     }
