@@ -362,6 +362,7 @@ void buildMenus(Scene& scene) {
     GameObject& avatar = box(bar, "Avatar", {0, 0.5f}, {60, 0}, {54, 54}, kAccent);
     avatar.getComponent<Image>()->sprite = textures::circle(128);
     TopBarScript& topBar = bar.addComponent<TopBarScript>();
+    const Ref<TopBarScript> barRef = topBar;
     topBar.nameText = &label(bar, "Name", "", 30, {0, 0.5f}, {330, 0}, {440, 60}, TextAnchor::MiddleLeft, kText, true);
     GameObject& coin = box(bar, "Coin", {1, 0.5f}, {-260, 0}, {44, 44}, Color{1.0f, 0.80f, 0.20f, 1});
     coin.getComponent<Image>()->sprite = textures::circle(128);
@@ -562,7 +563,10 @@ void buildMenus(Scene& scene) {
     });
     button(gunScreen, "Previous", "<", {1, 0.5f}, {-600, 200}, {90, 90}, kButton, [gearRef] { if (gearRef) gearRef->PreviousCharacter(); }, nullptr, 44);
     button(gunScreen, "Next", ">", {1, 0.5f}, {-60, 200}, {90, 90}, kButton, [gearRef] { if (gearRef) gearRef->NextCharacter(); }, nullptr, 44);
-    button(gunScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, [gearRef] { if (gearRef) gearRef->GoToPreviousScreen(); }, clickRef);
+    button(gunScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, [gearRef, barRef] {
+        if (barRef) barRef->ShowAdsOnBackButton();
+        if (gearRef) gearRef->GoToPreviousScreen();
+    }, clickRef);
     GameObject* gunCashCard = nullptr;
     GameObject& gunNeedCash = dialog(canvas, "GunNeedCash", {640, 320}, &gunCashCard);
     label(*gunCashCard, "Message", "Not enough cash.\nWatch a video for 50 free coins?", 28, {0.5f, 0}, {0, 100}, {600, 110});
@@ -613,7 +617,10 @@ void buildMenus(Scene& scene) {
     captionFollowsImage(mapSelect);
     button(mapCard, "Previous", "<", {0, 0.5f}, {70, 0}, {90, 90}, kButton, [mapsRef] { if (mapsRef) mapsRef->PreviousCharacter(); }, nullptr, 44);
     button(mapCard, "Next", ">", {0, 0.5f}, {180, 0}, {90, 90}, kButton, [mapsRef] { if (mapsRef) mapsRef->NextCharacter(); }, nullptr, 44);
-    button(mapScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, [mapsRef] { if (mapsRef) mapsRef->GoToPreviousScreen(); }, clickRef);
+    button(mapScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, [mapsRef, barRef] {
+        if (barRef) barRef->ShowAdsOnBackButton();
+        if (mapsRef) mapsRef->GoToPreviousScreen();
+    }, clickRef);
     for (int i = 0; i < 5; ++i)
         button(mapScreen, std::string("Pick") + std::to_string(i), mapNames[i], {1, 0}, {-140, 50.0f + static_cast<float>(i) * 70.0f},
                {240, 60}, kButton, [mapsRef, i] { if (mapsRef) mapsRef->SelectCharacterByIndex(i); }, nullptr, 20);
@@ -787,7 +794,8 @@ void buildMenus(Scene& scene) {
     }, nullptr, 22);
     // Back buttons of the level and settings screens; the carousels return on their own.
     // Leaving the level screen resets its pages; it opens again on the line stored in the profile.
-    button(levelScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, [levelRef, mainRef, modeRef] {
+    button(levelScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, [levelRef, mainRef, modeRef, barRef] {
+        if (barRef) barRef->ShowAdsOnBackButton();
         if (modeRef) modeRef->setActive(false);
         if (levelRef) levelRef->setActive(false);
         if (mainRef) mainRef->setActive(true);

@@ -12,6 +12,8 @@ public:
 
     // Re-reads Cash and PlayerName from the profile.
     void Initialization();
+    // Back buttons show an interstitial when the ad manager exists; without one nothing happens.
+    void ShowAdsOnBackButton();
 
 protected:
     void onEnable() override { Initialization(); }
