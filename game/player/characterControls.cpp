@@ -104,9 +104,9 @@ void characterControls::fixedUpdate() {
                 h *= kDiagonal;
                 v *= kDiagonal;
             }
-            const vec3 target = t.transformDirection(vec3{h, 0, v}) * curSpeed;
+            moveTarget = t.transformDirection(vec3{h, 0, v}) * curSpeed;
             const vec3 velocity = rb->velocity();
-            vec3 change = target - velocity;
+            vec3 change = moveTarget - velocity;
             change.x = math::clamp(change.x, -maxVelocityChange, maxVelocityChange);
             change.z = math::clamp(change.z, -maxVelocityChange, maxVelocityChange);
             change.y = 0;
@@ -254,9 +254,15 @@ Routine characterControls::updatePFP(std::string url) {
         log::warn("characterControls: profile picture download of \"{}\" could not start", shortened(url));
         co_return;
     }
-    World& w = world();
-    const double deadline = w.time().unscaledTime() + limits.timeoutSeconds;
-    co_await until([&w, download, deadline] { return download->finished() || w.time().unscaledTime() >= deadline; });
+    const Time* clock = &world().time();
+    const double deadline = clock->unscaledTime() + limits.timeoutSeconds;
+    // The guard keeps the transfer alive; the wait only looks at it. Built outside the co_await expression:
+    // GCC 12 can destroy temporaries of that expression twice.
+    const PictureDownload* transfer = download.get();
+    auto waitForTransfer = until([clock, transfer, deadline] {
+        return transfer->finished() || clock->unscaledTime() >= deadline;
+    });
+    co_await waitForTransfer;
 
     if (!download->finished()) {
         log::warn("characterControls: profile picture download of \"{}\" timed out; the picture stays",

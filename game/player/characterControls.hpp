@@ -21,6 +21,8 @@
 
 namespace zen {
 
+class rankItem;
+
 class characterControls : public Component {
 public:
     // A weapon pickup that may fall where the character died. `prefabName` is the name of the weapon
@@ -47,6 +49,7 @@ public:
     AudioClipRef gotKillSound;
     AudioClipRef gotHeadShotSFX;
     std::vector<WeaponDrop> wepDrops;
+    Ref<rankItem> curRank;
     Ref<Collider> head;
     PrefabRef ragdoll;
     int health = 100;
@@ -78,6 +81,8 @@ public:
     void gotHeadShot();
     void hitCol(Collider* col) { colHit = col; }
 
+    // The horizontal velocity the last grounded fixed step asked for, in world space.
+    vec3 targetVelocity() const { return moveTarget; }
     bool isGrounded() const { return grounded; }
     bool isProned() const { return proned; }
     bool isPaused() const { return paused; }
@@ -118,6 +123,7 @@ private:
     // A jump press is seen once per rendered frame but acted on in the next fixed step, so a frame that
     // runs no fixed step does not lose it.
     bool jumpPressed = false;
+    vec3 moveTarget{0};
     bool warnedNoBody = false;
     bool warnedCrouch = false;
 };

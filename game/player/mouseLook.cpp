@@ -8,9 +8,11 @@ void mouseLook::SetSensitivity() { sensitivity = static_cast<float>(PlayerPrefsM
 
 void mouseLook::update() {
     const Input& in = world().input();
-    const vec2 d = vec2{in.getAxisRaw("Mouse X"), in.getAxisRaw("Mouse Y")} * (sensitivity * smoothing);
-    // A smoothing of 0 divides to infinity, which the clamped interpolation turns into no smoothing.
-    const float t = smoothing != 0 ? 1.0f / smoothing : 1.0f;
+    // A smoothing of 0 or less means none: the delta is the input times the sensitivity (multiplying the
+    // input by 0 would freeze the view instead).
+    const float factor = smoothing > 0 ? smoothing : 1.0f;
+    const vec2 d = vec2{in.getAxisRaw("Mouse X"), in.getAxisRaw("Mouse Y")} * (sensitivity * factor);
+    const float t = 1.0f / factor;
     smoothV.x = math::lerp(smoothV.x, d.x, t);
     smoothV.y = math::lerp(smoothV.y, d.y, t);
     mouseLook2 += smoothV;

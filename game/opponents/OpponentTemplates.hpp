@@ -1,0 +1,49 @@
+#pragma once
+// The opponents of the arenas, built from primitives, for the spawners to copy.
+//
+// SoldierBot (tag "Player"; kinematic Rigidbody, CapsuleCollider body, NavMeshAgent, AudioSource,
+//             tpEffect with bot set, SetName, dummyAi, botAi, randomTexture, BodyshotDetector)
+//   Sense      trigger sphere: fighters that walk in become the target
+//   Body       Animation with the walk, idle, shoot and reload pose tracks; the Head hit zone above the
+//              body capsule, LeftArm and RightArm hit zones beside it, legs, the rifle and its Muzzle
+// Zombie      the same frame with zombieAi instead of botAi, tpEffect and SetName; arms held forward and
+//              walk, idle and attack clips
+// SoldierRagdoll, ZombieRagdoll: jointed bodies with ragDoll and randomTexture, spawned at death.
+//
+// The root sits at the centre of the body capsule, kBaseOffset above the floor, so the shot and strike
+// rays leave at chest height.
+#include <string>
+#include <vector>
+
+#include "engine/core/prefab.hpp"
+#include "engine/render/texture.hpp"
+
+namespace zen {
+
+struct OpponentTemplates {
+    static constexpr const char* kSoldierName = "SoldierBot";
+    static constexpr const char* kZombieName = "Zombie";
+    static constexpr const char* kSoldierRagdollName = "SoldierRagdoll";
+    static constexpr const char* kZombieRagdollName = "ZombieRagdoll";
+    static constexpr const char* kHeadName = "Head";
+    static constexpr float kBaseOffset = 0.9f;
+    static constexpr float kBodyRadius = 0.35f;
+    static constexpr float kBodyHeight = 1.5f;
+    static constexpr float kSoldierStoppingDistance = 15.0f;
+    static constexpr float kSoldierSpeed = 3.5f;
+    static constexpr float kZombieStoppingDistance = 1.6f;
+    static constexpr float kZombieSpeed = 2.5f;
+
+    // Shared: each template is made once.
+    static PrefabRef soldierBot();
+    static PrefabRef zombie();
+    static PrefabRef soldierRagdoll();
+    static PrefabRef zombieRagdoll();
+
+    static const std::vector<std::string>& botNames();
+    // The body textures an opponent may wear; its ragdoll can wear each of them too.
+    static const std::vector<TextureRef>& soldierTextures();
+    static const std::vector<TextureRef>& zombieTextures();
+};
+
+}  // namespace zen

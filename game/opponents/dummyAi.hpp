@@ -1,0 +1,46 @@
+#pragma once
+// Health and death of a computer-controlled opponent. Every weapon that hurts an opponent sends the same
+// message, ApplyDamage; the opponent turns on its attacker, and at death leaves a ragdoll dressed like
+// itself, tells the match spawner, credits the kill and shows the kill line.
+#include <string>
+#include <string_view>
+
+#include "engine/core/engine.hpp"
+#include "engine/physics/collider.hpp"
+
+namespace zen {
+
+class SetName;
+
+class dummyAi : public Component {
+public:
+    int health = 100;
+    Ref<Collider> head;    // only its name is used: a hit on a collider of that name costs four times
+    PrefabRef ragdoll;
+    std::string killer = "World";
+    bool ragDollSpawned = false;
+
+    static constexpr int kHeadMultiplier = 4;
+
+    // `sName` is the attacker's name tag, or null (the player's weapons and explosions carry none).
+    void ApplyDamage(int dmg, std::string_view name, std::string_view col, SetName* sName = nullptr);
+    void Die();
+    void killMe();
+    void gotKill(std::string_view /*vic*/) {}
+
+    bool isDead() const { return ragDollSpawned; }
+
+protected:
+    void awake() override;
+    unsigned frameHooks() const override { return 0; }
+
+private:
+    void creditKill(SetName* sName, int mode);
+    void dressRagdoll(GameObject& copy);
+
+    void warnOnce(bool& flag, std::string_view what);
+
+    bool warnedNoHead = false;
+};
+
+}  // namespace zen

@@ -1,0 +1,164 @@
+#include "game/opponents/zombieAi.hpp"
+
+#include "engine/audio/audio.hpp"
+#include "engine/physics/physics_world.hpp"
+#include "game/opponents/FighterRoster.hpp"
+#include "game/player/characterControls.hpp"
+#include "game/player/tpEffect.hpp"
+
+namespace zen {
+
+namespace {
+constexpr float kSearchStart = 9999;
+constexpr const char* kIgnoredName = "Cube";
+constexpr const char* kFighterTag = "Player";
+}  // namespace
+
+void zombieAi::awake() {
+    setName("Zombie " + std::to_string(world().random().range(0, kNameRange)));
+    findNearest();
+    nma = getComponent<NavMeshAgent>();
+}
+
+void zombieAi::refreshPlayers() {
+    FighterRoster& roster = FighterRoster::of(world());
+    const uint64_t version = roster.version();
+    if (version == playersVersion_ && players.size() == roster.fighters().size()) return;
+    players = roster.fighters();
+    playersVersion_ = version;
+}
+
+const std::string* zombieAi::randomFighterName() {
+    if (players.empty()) return nullptr;
+    const auto pick = static_cast<size_t>(world().random().range(0, static_cast<int>(players.size())));
+    const tpEffect* fighter = players[pick].get();
+    return fighter ? &fighter->gameObject().name() : nullptr;
+}
+
+void zombieAi::findNearest() {
+    closestDistance = kSearchStart;
+    if (players.empty()) return;
+    const vec3 here = transform().position();
+    const Transform* self = &transform();
+    for (const auto& fighter : players) {
+        if (!fighter) continue;
+        const Transform& there = fighter->transform();
+        const float d = glm::distance(here, there.position());
+        if (d <= closestDistance && &there != self && target.get() != &there) {
+            closestDistance = d;
+            setTarget(fighter->gameObject().name());
+        }
+    }
+    if (!target)
+        if (const std::string* name = randomFighterName()) setTarget(*name);
+}
+
+void zombieAi::setTarget(std::string_view name) {
+    std::string wanted(name);
+    // Each failed name is replaced by a random fighter's; a scene whose fighters all fail to resolve (or
+    // share this zombie's name) would otherwise retry for ever.
+    for (int attempt = 0; attempt <= kMaxRetries; ++attempt) {
+        GameObject* found = world().find(wanted);
+        if (found && wanted != gameObject().name()) {
+            target = &found->transform();
+            return;
+        }
+        const std::string* other = randomFighterName();
+        if (!other) return;
+        wanted = *other;
+    }
+    if (!warnedUnresolved_) {
+        warnedUnresolved_ = true;
+        log::warn("zombieAi: '{}' found no fighter by name after {} tries; it keeps its target",
+                  gameObject().name(), kMaxRetries);
+    }
+}
+
+void zombieAi::update() {
+    refreshPlayers();
+    NavMeshAgent* agent = nma.get();
+    if (!agent && !warnedNoAgent_) {
+        warnedNoAgent_ = true;
+        log::warn("zombieAi: '{}' has no navigation agent; it stands where it is", gameObject().name());
+    }
+
+    if (agent && agent->remainingDistance() >= agent->stoppingDistance()) {
+        crossFade(walk);
+    } else {
+        crossFade(idle);
+        if (Transform* t = target.get()) {
+            const vec3 dir = t->position() - transform().position();
+            if (glm::length(dir) > 1e-4f) transform().setRotation(math::lookRotation(dir));
+            fire();
+        }
+    }
+    if (agent) agent->resume();
+
+    if (Transform* t = target.get()) {
+        if (agent) agent->setDestination(t->position());
+        if (t == &transform()) findNearest();
+    }
+    if (!target && !players.empty()) findNearest();
+
+    senseNearby();
+}
+
+void zombieAi::senseNearby() {
+    const auto nearby = Physics::overlapSphere(world(), transform().position(), findRadius);
+    for (Collider* c : nearby) {
+        if (!c || !c->alive()) continue;
+        GameObject& g = c->gameObject();
+        if (g.name() == kIgnoredName) continue;
+        const bool fighter = g.getComponentInParent<tpEffect>() != nullptr;
+        if (g.compareTag(kFighterTag)) {
+            if (fighter && target.get() != &g.transform()) setTarget(g.name());
+        } else if (Transform* parent = g.transform().parent()) {
+            if (parent->gameObject().compareTag(kFighterTag) && fighter && target.get() != parent)
+                setTarget(parent->gameObject().name());
+        }
+    }
+}
+
+void zombieAi::fire() {
+    Transform* t = target.get();
+    if (!t || isPlaying(shoot)) return;
+    const float reach = nma ? nma->stoppingDistance() : 0.0f;
+    if (glm::distance(transform().position(), t->position()) > reach) return;
+
+    if (am && shoot && am->hasClip(shoot->name)) {
+        am->play(shoot->name);
+    } else {
+        // Without a clip to time them, strikes keep a fixed cadence rather than one per frame.
+        if (world().time().time() < nextStrikeTime_) return;
+        nextStrikeTime_ = world().time().time() + kFallbackStrikeSeconds;
+    }
+
+    const auto hit = Physics::raycast(world(), transform().position(), transform().forward(), range);
+    if (hit && hit->gameObject) {
+        GameObject& victim = *hit->gameObject;
+        if (victim.getComponent<tpEffect>())
+            if (auto* character = victim.getComponent<characterControls>())
+                character->ApplyDamage(world().random().range(lowDamage, maxDamage), gameObject().name(),
+                                       hit->collider ? hit->collider->name() : std::string());
+    }
+    shootEff();
+}
+
+void zombieAi::shootEff() {
+    if (!shootSFX) return;
+    if (auto* source = getComponent<AudioSource>()) source->playOneShot(shootSFX);
+}
+
+void zombieAi::setName(std::string_view nm) { gameObject().setName(std::string(nm)); }
+
+void zombieAi::onTriggerEnter(Collider& other) {
+    if (other.gameObject().getComponent<tpEffect>()) setTarget(other.gameObject().name());
+}
+
+bool zombieAi::isPlaying(const AnimationClipRef& clip) const { return am && clip && am->isPlaying(clip->name); }
+
+void zombieAi::crossFade(const AnimationClipRef& clip) {
+    if (am && clip && am->hasClip(clip->name)) am->crossFade(clip->name);
+}
+
+}  // namespace zen

@@ -1,0 +1,63 @@
+#pragma once
+// The weapons as templates built from primitives: the five guns of the shop, the pistol, the launcher,
+// the knife arms and the grenade, their effects, pickups of each gun, and a complete weapon rig for a
+// character's first-person camera.
+//
+// Gun (gunScript, Animation with draw, shoot and reload clips whose lengths are the gun's timing)
+//   Model      low-poly model on layer 9 (animated by the clips)
+//     Muzzle   start of tracers, place of the flash
+//   Forward    origin and direction of the aimed ray (a rig points it at its camera)
+//   Pellet0..  shotgun pellet points
+#include <array>
+#include <string_view>
+
+#include "engine/core/prefab.hpp"
+
+namespace zen {
+
+class GameObject;
+class Transform;
+class camRecoil;
+class aimScript;
+
+struct WeaponTemplates {
+    // The shop's guns in the order of the gun selection screen (the profile's selected gun index).
+    static constexpr int kGunCount = 5;
+    static constexpr std::array<const char*, kGunCount> kGunNames = {"Aks", "Mp5", "Shotgun", "Sniper", "Minigun"};
+    static constexpr const char* kPistolName = "Pistol";
+    static constexpr const char* kLauncherName = "Launcher";
+    static constexpr int kShotgunPellets = 8;
+
+    // Shared: each template is made once. An index outside the shop falls back to 0 with a log line.
+    static PrefabRef gun(int index);
+    static PrefabRef pistol();
+    static PrefabRef launcher();
+    static PrefabRef rocket();
+    static PrefabRef grenade();
+    static PrefabRef explosion();
+    static PrefabRef muzzleFlash();
+    static PrefabRef groundHit();
+    static PrefabRef bloodHit();
+    static PrefabRef knifeArms();
+    // A weapon lying on the ground: a trigger, the gun's record and its model. Launcher: index kGunCount.
+    static PrefabRef pickup(int index);
+
+    // Build a weapon on `root`, named for the rig (the pickups find weapons by these names). For template
+    // builders: `root` must not be live yet, or its parts wake before they are wired.
+    static void buildGun(GameObject& root, int index);
+    static void buildPistol(GameObject& root);
+    static void buildLauncher(GameObject& root);
+
+    // What a rig is wired to in its character.
+    struct RigLinks {
+        Transform* aim = nullptr;        // the camera: shots go where the view looks
+        camRecoil* recoil = nullptr;
+        aimScript* aiming = nullptr;     // the sniper's scope retunes it
+    };
+    // A new child "WeaponRig" of `parent`: wepManager with the five guns and the launcher as primaries, the
+    // pistol as secondary, the knife arms and the grenades. Works on a live parent too.
+    static constexpr const char* kRigName = "WeaponRig";
+    static GameObject& buildRig(GameObject& parent, const RigLinks& links);
+};
+
+}  // namespace zen

@@ -1,0 +1,70 @@
+#include "game/weapons/projectileLauncher.hpp"
+
+#include <fmt/format.h>
+
+#include "game/player/camRecoil.hpp"
+#include "game/weapons/weaponFx.hpp"
+
+namespace zen {
+
+void projectileLauncher::awake() {
+    ammo = clipSize;
+    setLayer();
+}
+
+void projectileLauncher::setLayer() { weaponFx::setRendererLayer(gameObject(), kWeaponLayer); }
+
+bool projectileLauncher::clipPlaying(const AnimationClipRef& clip) const {
+    return anim && clip && anim->isPlaying(clip->name);
+}
+
+void projectileLauncher::onEnable() {
+    if (anim && draw) anim->play(draw->name);
+}
+
+void projectileLauncher::onDisable() {
+    // Put away mid-reload (knife, throw): the clip taken comes back and the launcher stays empty, as a
+    // gun does; otherwise the reload would finish for free behind the player's back.
+    if (!clipPlaying(reload)) return;
+    ammo = 0;
+    magazines += 1;
+    anim->stop(reload->name);
+}
+
+void projectileLauncher::update() {
+    const Input& in = world().input();
+    if (in.getButton("Fire1")) Fire();
+    if (in.getKeyUp(Key::R)) rel();
+    if (curAmmoUI) curAmmoUI->text = fmt::format("{}/{}", ammo, clipSize);
+    if (magazinesUI) magazinesUI->text = fmt::format("/{}", magazines);
+}
+
+void projectileLauncher::Fire() {
+    if (clipPlaying(shoot) || clipPlaying(reload) || clipPlaying(draw)) return;
+    if (ammo <= 0) {
+        rel();
+        return;
+    }
+    if (anim && shoot) anim->play(shoot->name);
+    ammo -= 1;
+    if (muzzleFlash && muzzle) {
+        GameObject* flash = weaponFx::spawnTimed(world(), muzzleFlash, muzzle->position(), muzzle->rotation(),
+                                                 kMuzzleFlashSeconds);
+        if (flash) flash->transform().setParent(&transform(), true);
+    }
+    if (projectile && forward)
+        world().instantiate(*projectile, forward->position(), forward->rotation());
+    else
+        log::warn("projectileLauncher '{}': no projectile template or spawn point", gameObject().name());
+    if (recoilScript) recoilScript->StartRecoil(recoilAmnt, recoilShake, recoilSpeed);
+}
+
+void projectileLauncher::rel() {
+    if (magazines <= 0 || ammo >= clipSize) return;
+    oldAmmo = ammo;
+    if (anim && reload) anim->crossFade(reload->name);
+    magazines -= 1;
+    ammo = clipSize;
+}
+
+}  // namespace zen

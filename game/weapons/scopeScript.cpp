@@ -1,0 +1,15 @@
+#include "game/weapons/scopeScript.hpp"
+
+#include "game/player/aimScript.hpp"
+
+namespace zen {
+
+void scopeScript::onEnable() {
+    if (!wepAim) return;
+    wepAim->aimPosition = newAimPos;
+    wepAim->aimedFOV = newFOV;
+    if (scopeTexOptional) wepAim->scopeTex = scopeTexOptional;
+    if (!objectsToDisable.empty()) wepAim->objectsToHide = objectsToDisable;
+}
+
+}  // namespace zen

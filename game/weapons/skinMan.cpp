@@ -1,0 +1,29 @@
+#include "game/weapons/skinMan.hpp"
+
+#include "engine/prefs/pref_store.hpp"
+#include "game/profile/PlayerPrefsManager.hpp"
+#include "game/weapons/wepItems.hpp"
+
+namespace zen {
+
+void skinMan::awake() { updateSkin(); }
+
+void skinMan::updateSkin() {
+    skinToApply.reset();
+    if (myItem) {
+        const std::string chosen = PlayerPrefs::getString(gameObject().name() + PlayerPrefsManager::SkinSuffix);
+        for (const auto& s : myItem->customSkins)
+            if (s && s->textureToApply && s->textureToApply->name() == chosen) skinToApply = s;
+    }
+    if (!skinToApply) return;
+    for (const auto& r : meshesToPaint) {
+        if (!r) continue;
+        // Materials are shared between models; the skin belongs to this weapon alone.
+        MaterialRef own = r->material() ? r->material()->clone() : std::make_shared<Material>("skin");
+        own->mainTexture = skinToApply->textureToApply;
+        own->textureScale = skinToApply->tileSize;
+        r->setMaterial(std::move(own));
+    }
+}
+
+}  // namespace zen
