@@ -32,10 +32,23 @@ void Input::removeDevice(const InputDevice* device) {
     std::erase_if(devices_, [&](const auto& d) { return d.get() == device; });
 }
 
+bool Input::captured() const {
+    std::erase_if(captures_, [](const std::shared_ptr<Anchor>& a) { return !a || !a->alive; });
+    return !captures_.empty();
+}
+
 void Input::beginFrame(float unscaledDt) {
     InputFrame frame;
     frame.mousePosition = mousePosition_;
     for (const auto& device : devices_) device->poll(frame, unscaledDt);
+    if (captured()) {
+        // The overlay takes the input: only the pointer reaches it, the game gets nothing.
+        InputFrame pointerOnly;
+        pointerOnly.mousePosition = frame.mousePosition;
+        pointerOnly.hasMousePosition = frame.hasMousePosition;
+        pointerOnly.pointers = std::move(frame.pointers);
+        frame = std::move(pointerOnly);
+    }
 
     prevKeys_ = keys_;
     keys_ = frame.keys;

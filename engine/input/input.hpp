@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/ref.hpp"
 #include "engine/input/keys.hpp"
 #include "engine/math/math.hpp"
 
@@ -71,6 +72,11 @@ public:
     void removeDevice(const InputDevice* device);
     const std::vector<std::shared_ptr<InputDevice>>& devices() const { return devices_; }
 
+    // While the object behind `anchor` lives (a full-screen ad, say), the game sees no keys, buttons or
+    // axes; pointer events and the pointer position still arrive, for the overlay's own buttons.
+    void captureWhileAlive(std::shared_ptr<Anchor> anchor) { captures_.push_back(std::move(anchor)); }
+    bool captured() const;
+
     // Multiplies the raw mouse delta into "Mouse X"/"Mouse Y" units (0.1 per pixel by default).
     float mouseSensitivity = 0.1f;
 
@@ -96,6 +102,7 @@ private:
     std::unordered_map<std::string, bool> buttons_, prevButtons_;
     std::vector<PointerEvent> pointers_;
     std::string text_;
+    mutable std::vector<std::shared_ptr<Anchor>> captures_;
 };
 
 // A device driven by code: tests and the autopilot press keys and move axes with it.

@@ -69,6 +69,7 @@ void FullScreenAd::open(World& world, const Look& look, Handlers handlers) {
     World::ConstructionScope scope(world);
     GameObject& root = canvasRoot(world, "AdScreen", kFullScreenSortOrder);
     root_ = &root;
+    world.input().captureWhileAlive(root.anchor());  // keys and pads don't reach the game behind the ad
 
     // The backdrop takes every pointer, so nothing under the ad can be pressed while it shows.
     GameObject& back = root.addChild("Backdrop");
