@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/autopilot.hpp"
 #include "content/content.hpp"
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
@@ -99,28 +100,54 @@ int run(const Options& options) {
         world.loadScene(0);
     }
 
+    // The autopilot drives its own input device; --frames bounds its run like any other.
+    std::unique_ptr<Autopilot> pilot;
+    if (options.autopilot) {
+        Autopilot::Settings ps;
+        ps.mode = *options.autopilot;
+        if (options.frames) ps.frameLimit = *options.frames;
+        if (options.seed) ps.seed = *options.seed;
+        pilot = std::make_unique<Autopilot>(world, ps);
+    }
+
     RenderSystem& renderer = *world.system<RenderSystem>();
     const float fixedFrame = 1.0f / 60.0f;
     auto last = std::chrono::steady_clock::now();
+    int status = 0;
+    bool windowClosed = false;
     for (int64_t frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (!window) {
+            if (pilot) pilot->beforeFrame();
             world.step(fixedFrame);
-            if (world.app().quitRequested()) break;
+            if (world.app().quitRequested() || (pilot && pilot->finished())) break;
             continue;
         }
         // A closed window still gets the picture it was asked for: one more frame is drawn for it.
         const bool open = window->pollEvents();
+        windowClosed = !open;
         const auto now = std::chrono::steady_clock::now();
         const float dt = frame == 0 ? fixedFrame : std::chrono::duration<float>(now - last).count();
         last = now;
+        if (pilot) pilot->beforeFrame();
         world.step(dt);
         window->setTextInput(ui.focusedField() != nullptr);
-        const bool ending = !open || world.app().quitRequested() || (options.frames && frame + 1 == *options.frames);
-        if (ending && options.screenshot && !saveScreenshot(renderer, *options.screenshot)) return 1;
+        const bool ending = !open || world.app().quitRequested() || (options.frames && frame + 1 == *options.frames) ||
+                            (pilot && pilot->finished());
+        if (ending && options.screenshot && !saveScreenshot(renderer, *options.screenshot)) status = 1;
         window->swap();
         if (ending) break;
     }
-    return 0;
+    if (pilot) {
+        if (!pilot->finished())
+            pilot->fail(world.app().quitRequested() ? "the game quit before the run was over"
+                        : windowClosed              ? "the window was closed before the run was over"
+                                                    : "stopped at the --frames limit before the run was over");
+        // The summary is the one line on standard output; the log goes to standard error.
+        std::printf("%s\n", pilot->summary().json().c_str());
+        std::fflush(stdout);
+        if (status == 0) status = pilot->exitStatus();
+    }
+    return status;
 }
 
 }  // namespace zen::app

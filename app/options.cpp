@@ -22,6 +22,15 @@ bool parseSize(const std::string& text, int& w, int& h) {
 
 }  // namespace
 
+std::string_view autopilotModeName(AutopilotMode mode) {
+    switch (mode) {
+        case AutopilotMode::Survival: return "survival";
+        case AutopilotMode::Versus: return "versus";
+        case AutopilotMode::Story: return "story";
+    }
+    return "survival";
+}
+
 std::string usage() {
     return "usage: zentra [options]\n"
            "  --headless          no window, silent audio, fixed 1/60 s frames, as fast as possible\n"
@@ -31,6 +40,8 @@ std::string usage() {
            "  --seed N            fix the random seed\n"
            "  --screenshot PATH   write a PNG of the last frame\n"
            "  --size WxH          window or offscreen size (default 1280x720)\n"
+           "  --autopilot MODE    play MODE (survival, versus or story) from the splash through the inputs,\n"
+           "                      then print a one-line JSON summary and quit\n"
            "  --help              show this text\n";
 }
 
@@ -91,11 +102,24 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--size takes WIDTHxHEIGHT between 64 and 16384, not \"" + v + "\"";
                 return r;
             }
+        } else if (a == "--autopilot") {
+            if (!value(v)) return r;
+            bool known = false;
+            for (const AutopilotMode m : {AutopilotMode::Survival, AutopilotMode::Versus, AutopilotMode::Story})
+                if (v == autopilotModeName(m)) {
+                    o.autopilot = m;
+                    known = true;
+                }
+            if (!known) {
+                r.error = "--autopilot takes survival, versus or story, not \"" + v + "\"";
+                return r;
+            }
         } else {
             r.error = "unknown option \"" + a + "\"";
             return r;
         }
     }
+    if (o.autopilot && o.scene) r.error = "--autopilot plays from the splash and cannot start in another scene";
     return r;
 }
 

@@ -3,9 +3,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zen::app {
+
+// What the autopilot plays from the splash: a survival or versus match on the selected map, or the highest
+// open level of story line one.
+enum class AutopilotMode { Survival, Versus, Story };
+std::string_view autopilotModeName(AutopilotMode mode);
 
 struct Options {
     bool headless = false;
@@ -16,6 +22,7 @@ struct Options {
     std::optional<std::string> screenshot;
     int width = 1280;
     int height = 720;
+    std::optional<AutopilotMode> autopilot;
     bool help = false;
 };
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libepoxy-dev libbullet-dev librecast-dev libglm-dev libsqlite3-dev
-  nlohmann-json3-dev libstb-dev libfmt-dev
+  nlohmann-json3-dev libstb-dev libfmt-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core libgl1-mesa-dri libegl1 libegl-dev libgles-dev
 )

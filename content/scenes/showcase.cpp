@@ -188,8 +188,9 @@ void buildUi(Scene& scene) {
 
 }  // namespace
 
-// The renderer's test scene sits well after the game's scenes in the build order.
-constexpr int kShowcaseBuildIndex = 20;  // after every game scene
+// The renderer's test scene comes after the game's scenes in the build order (the arenas 2 to 6 and the
+// two story lines 7 and 8).
+constexpr int kShowcaseBuildIndex = 9;
 
 SceneDef showcaseScene() { return {"Showcase", kShowcaseBuildIndex, {buildWorld, buildUi}}; }
 

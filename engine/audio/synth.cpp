@@ -543,13 +543,81 @@ Buffer jingle(bool win) {
     return b;
 }
 
+// ---------------------------------------------------------------- actions
+
+// Adds `src` into `b` from `at` seconds on, scaled by `level`.
+void mixIn(Buffer& b, const Buffer& src, float at, float level) {
+    const auto start = static_cast<size_t>(at * kRate);
+    for (size_t i = 0; i < src.size() && start + i < b.size(); ++i) b[start + i] += src[i] * level;
+}
+
+Buffer knifeHit() {
+    // A dull low knock with a short wet slice on top: heard as a hit, not as a shot.
+    Buffer b = makeBuffer(0.25f);
+    Noise noise(191);
+    OnePole body;
+    body.setCutoff(450);
+    BandPass slice;
+    slice.set(2400, 3);
+    float phase = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        phase += kTwoPi * (110.0f - 50.0f * std::min(1.0f, t / 0.08f)) / kRate;
+        const float n = noise.next();
+        b[i] = std::sin(phase) * std::exp(-t / 0.05f) + body.lowpass(n) * 2.0f * std::exp(-t / 0.04f) +
+               slice.process(n) * 0.5f * std::exp(-t / 0.02f);
+    }
+    softClip(b, 1.5f);
+    fadeEdges(b, 0.0005f, 0.03f);
+    normalize(b, 0.75f);
+    return b;
+}
+
+Buffer weaponDraw() {
+    Buffer b = makeBuffer(0.35f);
+    addSlide(b, 0.0f, 0.16f, 700, 0.4f, 201);   // cloth and hand
+    addSlide(b, 0.12f, 0.08f, 1900, 0.3f, 202);  // metal along the holster
+    addClick(b, 0.21f, 2800, 8, 0.012f, 0.8f, 203);
+    fadeEdges(b, 0.002f, 0.02f);
+    normalize(b, 0.55f);
+    return b;
+}
+
+Buffer jump() {
+    Buffer b = makeBuffer(0.3f);
+    mixIn(b, voice({0.18f, 170, 210, 700, 1250, 2600, 0.006f, 0.05f, 0.6f, 0.01f, 0, 211}), 0.0f, 0.5f);
+    mixIn(b, footstep(212, 1.3f), 0.02f, 0.8f);
+    fadeEdges(b, 0.001f, 0.03f);
+    normalize(b, 0.55f);
+    return b;
+}
+
+Buffer land() {
+    Buffer b = makeBuffer(0.3f);
+    mixIn(b, footstep(221, 0.65f), 0.0f, 1.0f);
+    mixIn(b, footstep(222, 0.8f), 0.025f, 0.6f);  // the second foot a moment later
+    softClip(b, 1.3f);
+    fadeEdges(b, 0.0005f, 0.04f);
+    normalize(b, 0.7f);
+    return b;
+}
+
+Buffer zombieAttack() {
+    Buffer b = makeBuffer(0.75f);
+    mixIn(b, voice({0.6f, 95, 70, 700, 1200, 2500, 0.02f, 0.3f, 0.7f, 0.05f, 17, 231}), 0.0f, 1.0f);
+    mixIn(b, knifeSwipe(), 0.3f, 0.6f);
+    fadeEdges(b, 0.002f, 0.05f);
+    normalize(b, 0.8f);
+    return b;
+}
+
 // ---------------------------------------------------------------- table
 
 constexpr std::array<std::string_view, static_cast<size_t>(SoundId::Count)> kNames{
     "pistol_shot", "rifle_shot", "shotgun_shot", "sniper_shot", "smg_shot", "minigun_shot", "silenced_shot",
     "launcher_thump", "explosion", "mag_out", "mag_in", "reload", "empty_click", "footstep", "footstep2",
     "grunt1", "grunt2", "grunt3", "hurt1", "hurt2", "zombie_growl", "knife_swipe", "ui_click", "typing_tick",
-    "win_jingle", "lose_sting", "music"};
+    "win_jingle", "lose_sting", "music", "knife_hit", "weapon_draw", "jump", "land", "zombie_attack"};
 
 constexpr auto kAll = [] {
     std::array<SoundId, static_cast<size_t>(SoundId::Count)> all{};
@@ -593,6 +661,11 @@ Buffer generate(SoundId id) {
         case SoundId::WinJingle: return jingle(true);
         case SoundId::LoseSting: return jingle(false);
         case SoundId::Music: return music();
+        case SoundId::KnifeHit: return knifeHit();
+        case SoundId::WeaponDraw: return weaponDraw();
+        case SoundId::Jump: return jump();
+        case SoundId::Land: return land();
+        case SoundId::ZombieAttack: return zombieAttack();
         case SoundId::Count: break;
     }
     return {};

@@ -39,6 +39,11 @@ enum class SoundId {
     WinJingle,
     LoseSting,
     Music,         // 32 s loop (16 bars at 120 bpm) that wraps without a seam
+    KnifeHit,      // the blade meeting a body
+    WeaponDraw,    // a weapon brought up: cloth, then the grip seating
+    Jump,          // a short breath and the push-off
+    Land,          // a heavy step back onto the ground
+    ZombieAttack,  // a snarl over the swing of the arms
     Count
 };
 

@@ -10,17 +10,25 @@
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/gameplay/SetName.hpp"
+#include "game/misc/PrimitiveKit.hpp"
 #include "game/opponents/BodyshotDetector.hpp"
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/dummyAi.hpp"
+#include "game/opponents/idleVoice.hpp"
 #include "game/opponents/randomTexture.hpp"
 #include "game/opponents/zombieAi.hpp"
 #include "game/player/ragDoll.hpp"
+#include "game/player/stepSounds.hpp"
 #include "game/player/tpEffect.hpp"
 
 namespace zen {
 
 namespace {
+
+using kit::part;
+using kit::rotX;
+using kit::swing;
+using synth::SoundId;
 
 constexpr const char* kFighterTag = "Player";
 constexpr float kHeadRadius = 0.18f;
@@ -32,22 +40,36 @@ constexpr float kLimbRadius = 0.08f;
 constexpr float kSoldierSense = 3.0f;
 constexpr float kZombieSense = 2.0f;
 
+// ---- tuning ----
+// A survival match keeps five opponents on the player. The figures below are set so that a player who
+// stands in the open and never fires lasts about a minute against five soldiers and half a minute against
+// five zombies (measured in the arena scenario: 66 s and 33 s with the player's 150 health), so a player
+// who fights, drops the nearest threat first and uses the reloads lasts minutes. The shop's guns kill
+// either in three to five body hits or one head hit.
+//
+// Soldier: one aimed shot per shoot clip, 0.5 s apart, with a spread of about 6 degrees, so at the firing
+// distance of 15 units most shots miss a body; 3 to 6 points a hit. A clip of 30 lasts 15 s and the reload
+// takes 2.5 s of standing still: the window to go for that bot. Bots also fire at each other whenever
+// another bot is nearer than the player, which is the versus fight and thins a survival crowd.
+constexpr float kSoldierShotSeconds = 0.5f;
+constexpr float kSoldierReloadSeconds = 2.5f;
+constexpr int kSoldierLowDamage = 3;
+constexpr int kSoldierMaxDamage = 7;  // exclusive
+constexpr float kSoldierInaccuracy = 0.4f;
+// Zombie: slower than a soldier walks and slow to strike, but every strike in reach lands: 1 to 3 points
+// every 2 s, so a crowd at the player's back is felt at once and still leaves time to turn and fight.
+constexpr float kZombieStrikeSeconds = 2.0f;
+constexpr int kZombieLowDamage = 1;
+constexpr int kZombieMaxDamage = 4;  // exclusive
+
 struct Palette {
-    MaterialRef skin = Material::make("OpponentSkin", {0.86f, 0.68f, 0.55f, 1});
+    MaterialRef skin = kit::skinMaterial();
     MaterialRef rotten = Material::make("ZombieSkin", {0.50f, 0.62f, 0.45f, 1});
     MaterialRef uniform = Material::make("OpponentUniform", {0.55f, 0.30f, 0.22f, 1});
     MaterialRef rags = Material::make("ZombieRags", {0.35f, 0.32f, 0.40f, 1});
-    MaterialRef gun = Material::make("OpponentGun", {0.16f, 0.16f, 0.18f, 1}, textures::metal());
-    MaterialRef flash = [] {
-        auto m = Material::make("MuzzleFlash", {1.0f, 0.85f, 0.3f, 1});
-        m->unlit = true;
-        return m;
-    }();
-    MaterialRef blood = [] {
-        auto m = Material::make("Blood", {0.55f, 0.02f, 0.02f, 1});
-        m->unlit = true;
-        return m;
-    }();
+    MaterialRef gun = kit::carriedGunMaterial();
+    MaterialRef flash = kit::unlit("MuzzleFlash", {1.0f, 0.85f, 0.3f, 1});
+    MaterialRef blood = kit::unlit("Blood", {0.55f, 0.02f, 0.02f, 1});
 };
 
 const Palette& palette() {
@@ -55,35 +77,6 @@ const Palette& palette() {
     return p;
 }
 
-// A copy of a generated texture under its own name: textures are picked by name.
-TextureRef named(std::string name, const TextureRef& source) {
-    auto t = std::make_shared<Texture>(std::move(name), source->width(), source->height());
-    t->pixels() = source->pixels();
-    t->touch();
-    return t;
-}
-
-GameObject& part(GameObject& parent, const char* name, const vec3& local) {
-    GameObject& g = parent.addChild(name);
-    g.transform().setLocalPosition(local);
-    return g;
-}
-
-MeshRenderer& draw(GameObject& g, MeshRef mesh, const MaterialRef& material) {
-    auto& r = g.addComponent<MeshRenderer>();
-    r.mesh = std::move(mesh);
-    r.setMaterial(material);
-    return r;
-}
-
-quat rotX(float degrees) { return math::euler(degrees, 0, 0); }
-
-PoseTrack swing(std::string path, std::vector<Keyframe<quat>> keys) {
-    PoseTrack t;
-    t.path = std::move(path);
-    t.rotation = std::move(keys);
-    return t;
-}
 
 // ---- clips ----
 
@@ -110,13 +103,15 @@ const SoldierClips& soldierClips() {
                           {swing("RightShoulder", {{0, rotX(kAim)}, {1, rotX(kAim + 3)}, {2, rotX(kAim)}}),
                            swing("LeftShoulder", {{0, rotX(0)}}), swing("LeftHip", {{0, rotX(0)}}),
                            swing("RightHip", {{0, rotX(0)}})});
-        s.shoot = makeClip("bot_shoot", 0.12f, WrapMode::Once,
-                           {swing("RightShoulder", {{0, rotX(kAim - 6)}, {0.12f, rotX(kAim)}})});
-        s.reload = makeClip("bot_reload", 2.0f, WrapMode::Once,
-                            {swing("RightShoulder", {{0, rotX(kAim)}, {0.4f, rotX(-30)}, {1.6f, rotX(-30)},
-                                                     {2.0f, rotX(kAim)}}),
-                             swing("LeftShoulder", {{0, rotX(0)}, {0.6f, rotX(-50)}, {1.4f, rotX(-50)},
-                                                    {2.0f, rotX(0)}})});
+        // The kick is over in a tenth of a second; the rest of the clip is the aim between shots.
+        const float shot = kSoldierShotSeconds, rel = kSoldierReloadSeconds;
+        s.shoot = makeClip("bot_shoot", shot, WrapMode::Once,
+                           {swing("RightShoulder", {{0, rotX(kAim - 6)}, {0.12f, rotX(kAim)}, {shot, rotX(kAim)}})});
+        s.reload = makeClip("bot_reload", rel, WrapMode::Once,
+                            {swing("RightShoulder", {{0, rotX(kAim)}, {rel * 0.2f, rotX(-30)}, {rel * 0.8f, rotX(-30)},
+                                                     {rel, rotX(kAim)}}),
+                             swing("LeftShoulder", {{0, rotX(0)}, {rel * 0.3f, rotX(-50)}, {rel * 0.7f, rotX(-50)},
+                                                    {rel, rotX(0)}})});
         return s;
     }();
     return c;
@@ -141,11 +136,12 @@ const ZombieClips& zombieClips() {
                            swing("RightShoulder", {{0, rotX(kReach)}, {1, rotX(kReach + 5)}, {2, rotX(kReach)}}),
                            swing("LeftHip", {{0, rotX(0)}}), swing("RightHip", {{0, rotX(0)}})});
         // One strike: both arms up, then down onto the target. Its length is the strike cadence.
-        z.attack = makeClip("zombie_attack", 1.0f, WrapMode::Once,
+        const float strike = kZombieStrikeSeconds;
+        z.attack = makeClip("zombie_attack", strike, WrapMode::Once,
                             {swing("LeftShoulder", {{0, rotX(kReach)}, {0.35f, rotX(-150)}, {0.55f, rotX(-40)},
-                                                    {1.0f, rotX(kReach)}}),
+                                                    {1.0f, rotX(kReach)}, {strike, rotX(kReach)}}),
                              swing("RightShoulder", {{0, rotX(kReach)}, {0.35f, rotX(-150)}, {0.55f, rotX(-40)},
-                                                     {1.0f, rotX(kReach)}})});
+                                                     {1.0f, rotX(kReach)}, {strike, rotX(kReach)}})});
         return z;
     }();
     return c;
@@ -175,45 +171,56 @@ BodyParts buildBody(GameObject& root, const MaterialRef& skin, const MaterialRef
     root.addComponent<BodyshotDetector>();
 
     GameObject& sense = root.addChild("Sense");
-    auto& trigger = sense.addComponent<SphereCollider>();
-    trigger.setRadius(senseRadius);
+    auto& trigger = kit::sphereZone(sense, senseRadius);
     trigger.setIsTrigger(true);
 
     BodyParts out;
     GameObject& body = root.addChild("Body");
-    GameObject& torso = part(body, "Torso", {0, 0.15f, 0});
-    out.torso = &draw(torso, Mesh::box({0.5f, 0.7f, 0.3f}), cloth);
-    draw(part(body, "Pelvis", {0, -0.3f, 0}), Mesh::box({0.42f, 0.25f, 0.28f}), cloth);
+    out.torso = &kit::piece(body, "Torso", {0, 0.15f, 0}, Mesh::box({0.5f, 0.7f, 0.3f}), cloth);
+    kit::piece(body, "Pelvis", {0, -0.3f, 0}, Mesh::box({0.42f, 0.25f, 0.28f}), cloth);
 
     GameObject& headObj = part(body, OpponentTemplates::kHeadName, {0, kHeadHeight, 0});
-    auto& headZone = headObj.addComponent<SphereCollider>();
-    headZone.setRadius(kHeadRadius);
-    draw(headObj, Mesh::sphere(kHeadRadius, 12, 8), skin);
-    out.head = &headZone;
+    out.head = &kit::sphereZone(headObj, kHeadRadius);
+    kit::draw(headObj, Mesh::sphere(kHeadRadius, 12, 8), skin);
 
-    auto limb = [&](const char* pivotName, const char* zoneName, const vec3& at, float length, bool zone,
-                    const MaterialRef& m) -> GameObject& {
-        GameObject& pivot = part(body, pivotName, at);
-        GameObject& seg = part(pivot, zoneName, {0, -length * 0.5f, 0});
-        if (zone) {
-            auto& c = seg.addComponent<CapsuleCollider>();
-            c.setRadius(kLimbRadius);
-            c.setHeight(length);
-        }
-        draw(seg, Mesh::capsule(kLimbRadius, length, 10, 3), m);
-        return seg;
-    };
-    limb("LeftShoulder", "LeftArm", {-kShoulderX, kShoulderHeight, 0}, kArmLength, true, skin);
-    GameObject& rightArm = limb("RightShoulder", "RightArm", {kShoulderX, kShoulderHeight, 0}, kArmLength, true, skin);
-    // Legs stand inside the body capsule; the capsule is their hit zone.
-    limb("LeftHip", "LeftLeg", {-0.13f, -0.4f, 0}, 0.5f, false, cloth);
-    limb("RightHip", "RightLeg", {0.13f, -0.4f, 0}, 0.5f, false, cloth);
-    body.transform().find("LeftShoulder")->setLocalRotation(rotX(armAngle));
-    body.transform().find("RightShoulder")->setLocalRotation(rotX(armAngle));
-    out.rightHand = &rightArm.transform();
+    // The arm zones follow the arms' swing; the legs stand inside the body capsule, which is their zone.
+    using kit::LimbZone;
+    const vec3 leftShoulder{-kShoulderX, kShoulderHeight, 0}, rightShoulder{kShoulderX, kShoulderHeight, 0};
+    kit::Limb left = kit::limb(body, "LeftShoulder", leftShoulder, kArmLength, kLimbRadius, skin, LimbZone::OnSegment, "LeftArm");
+    kit::Limb right = kit::limb(body, "RightShoulder", rightShoulder, kArmLength, kLimbRadius, skin, LimbZone::OnSegment, "RightArm");
+    kit::limb(body, "LeftHip", {-0.13f, -0.4f, 0}, 0.5f, kLimbRadius, cloth, LimbZone::None, "LeftLeg");
+    kit::limb(body, "RightHip", {0.13f, -0.4f, 0}, 0.5f, kLimbRadius, cloth, LimbZone::None, "RightLeg");
+    left.pivot->transform().setLocalRotation(rotX(armAngle));
+    right.pivot->transform().setLocalRotation(rotX(armAngle));
+    out.rightHand = &right.segment->transform();
 
     out.anim = &body.addComponent<Animation>();
     return out;
+}
+
+// A name for a new bot that no living fighter wears, so a kill line never names two bots alike. The name
+// tag adds a number to the name it picks; with every name of the list in use the whole list is offered and
+// the number tells them apart.
+std::vector<std::string> namesNotInUse(World& world) {
+    const auto& all = OpponentTemplates::botNames();
+    std::vector<std::string> free;
+    const auto tags = world.findObjectsOfType<SetName>();
+    for (const std::string& name : all) {
+        bool taken = false;
+        for (const SetName* tag : tags)
+            if (tag && tag->myName.rfind(name, 0) == 0 &&
+                tag->myName.find_first_not_of("0123456789", name.size()) == std::string::npos)
+                taken = true;
+        if (!taken) free.push_back(name);
+    }
+    return free.empty() ? all : free;
+}
+
+void addFootsteps(GameObject& root) {
+    auto& steps = root.addComponent<stepSounds>();
+    steps.steps = {synth::clip(SoundId::Footstep), synth::clip(SoundId::Footstep2)};
+    steps.stride = 1.4f;
+    steps.stepVolume = 0.5f;
 }
 
 NavMeshAgent& addAgent(GameObject& root, float speed, float stoppingDistance) {
@@ -244,14 +251,14 @@ void wearRandomTexture(GameObject& root, randomTexture& slot) {
 
 PrefabRef muzzleFlash() {
     static const PrefabRef prefab = makePrefab("BotMuzzleFlash", [](GameObject& root) {
-        draw(root, Mesh::sphere(0.06f, 8, 6), palette().flash).shadowCastingMode = ShadowCasting::Off;
+        kit::draw(root, Mesh::sphere(0.06f, 8, 6), palette().flash, ShadowCasting::Off);
     });
     return prefab;
 }
 
 PrefabRef bloodHit() {
     static const PrefabRef prefab = makePrefab("BotBloodHit", [](GameObject& root) {
-        draw(root, Mesh::sphere(0.05f, 8, 6), palette().blood).shadowCastingMode = ShadowCasting::Off;
+        kit::draw(root, Mesh::sphere(0.05f, 8, 6), palette().blood, ShadowCasting::Off);
     });
     return prefab;
 }
@@ -264,9 +271,8 @@ void buildSoldier(GameObject& root) {
     body.anim->defaultClip = clips.idle;
     body.rightHand->parent()->setLocalRotation(rotX(kAim));
 
-    GameObject& rifle = part(body.rightHand->gameObject(), "tp_rifle", {0, -0.3f, 0.1f});
-    rifle.transform().setLocalRotation(rotX(-kAim));
-    draw(part(rifle, "Receiver", {0, 0, 0}), Mesh::box({0.07f, 0.1f, 0.45f}), p.gun);
+    GameObject& rifle = part(body.rightHand->gameObject(), "tp_rifle", {0, -0.3f, 0.1f}, {-kAim, 0, 0});
+    kit::piece(rifle, "Receiver", {0, 0, 0}, Mesh::box({0.07f, 0.1f, 0.45f}), p.gun);
     GameObject& muzzle = part(rifle, "Muzzle", {0, 0.02f, 0.5f});
 
     auto& agent = addAgent(root, OpponentTemplates::kSoldierSpeed, OpponentTemplates::kSoldierStoppingDistance);
@@ -277,16 +283,17 @@ void buildSoldier(GameObject& root) {
     effects.bot = true;
     effects.muzzle = &muzzle.transform();
     effects.muzzleFlash = muzzleFlash();
-    effects.gunSFX = {synth::clip(synth::SoundId::RifleShot)};
+    effects.gunSFX = {synth::clip(SoundId::RifleShot)};
     effects.tpWeps = {&rifle};
     effects.am = body.anim;
 
     auto& tag = root.addComponent<SetName>();
-    tag.names = OpponentTemplates::botNames();
+    tag.names = namesNotInUse(root.world());
 
     auto& health = root.addComponent<dummyAi>();
     health.head = body.head;
     health.ragdoll = OpponentTemplates::soldierRagdoll();
+    health.hurtSFX = {synth::clip(SoundId::Hurt1), synth::clip(SoundId::Hurt2)};
 
     auto& ai = root.addComponent<botAi>();
     ai.nma = &agent;
@@ -295,9 +302,14 @@ void buildSoldier(GameObject& root) {
     ai.idle = clips.idle;
     ai.shoot = clips.shoot;
     ai.reload = clips.reload;
-    ai.shootSFX = synth::clip(synth::SoundId::RifleShot);
-    ai.reloadSFX = synth::clip(synth::SoundId::Reload);
+    ai.shootSFX = synth::clip(SoundId::RifleShot);
+    ai.reloadSFX = synth::clip(SoundId::Reload);
     ai.blood = bloodHit();
+    ai.lowDamage = kSoldierLowDamage;
+    ai.maxDamage = kSoldierMaxDamage;
+    ai.innaccuracy = kSoldierInaccuracy;
+
+    addFootsteps(root);
 
     auto& slot = addTextureSlot(root, *body.torso, OpponentTemplates::soldierTextures());
     wearRandomTexture(root, slot);
@@ -317,6 +329,7 @@ void buildZombie(GameObject& root) {
     auto& health = root.addComponent<dummyAi>();
     health.head = body.head;
     health.ragdoll = OpponentTemplates::zombieRagdoll();
+    health.hurtSFX = {synth::clip(SoundId::ZombieGrowl)};
 
     auto& ai = root.addComponent<zombieAi>();
     ai.nma = &agent;
@@ -324,7 +337,13 @@ void buildZombie(GameObject& root) {
     ai.walk = clips.walk;
     ai.idle = clips.idle;
     ai.shoot = clips.attack;
-    ai.shootSFX = synth::clip(synth::SoundId::KnifeSwipe);
+    ai.shootSFX = synth::clip(SoundId::ZombieAttack);
+    ai.lowDamage = kZombieLowDamage;
+    ai.maxDamage = kZombieMaxDamage;
+
+    auto& voice = root.addComponent<idleVoice>();
+    voice.clips = {synth::clip(SoundId::ZombieGrowl)};
+    addFootsteps(root);
 
     auto& slot = addTextureSlot(root, *body.torso, OpponentTemplates::zombieTextures());
     wearRandomTexture(root, slot);
@@ -332,57 +351,38 @@ void buildZombie(GameObject& root) {
 
 // ---- ragdolls ----
 
-Transform& bone(Transform& parent, const char* name, const vec3& local) {
-    return part(parent.gameObject(), name, local).transform();
+kit::RagdollShape opponentRagdollShape() {
+    kit::RagdollShape shape;
+    shape.pelvisY = -0.15f;
+    shape.chestUp = 0.3f;
+    shape.headUp = 0.48f;
+    shape.shoulderUp = 0.3f;
+    shape.legLength = 0.3f;
+    shape.armRadius = kLimbRadius;
+    shape.headRadius = kHeadRadius;
+    shape.pelvisSize = {0.42f, 0.25f, 0.28f};
+    shape.pelvisLookY = 0.1f;
+    shape.chestSize = {0.5f, 0.45f, 0.3f};
+    shape.chestLookY = 0.15f;
+    shape.headLookY = 0.1f;
+    return shape;
 }
 
 void buildRagdoll(GameObject& root, const MaterialRef& skin, const MaterialRef& cloth,
                   const std::vector<TextureRef>& textures) {
-    RagdollBones b;
-    b.pelvis = &bone(root.transform(), "Pelvis", {0, -0.15f, 0});
-    b.chest = &bone(*b.pelvis, "Chest", {0, 0.3f, 0});
-    b.head = &bone(*b.chest, "Head", {0, 0.48f, 0});
-    b.leftUpperArm = &bone(*b.chest, "LeftUpperArm", {-0.22f, 0.3f, 0});
-    b.leftLowerArm = &bone(*b.leftUpperArm, "LeftLowerArm", {-0.3f, 0, 0});
-    b.rightUpperArm = &bone(*b.chest, "RightUpperArm", {0.22f, 0.3f, 0});
-    b.rightLowerArm = &bone(*b.rightUpperArm, "RightLowerArm", {0.3f, 0, 0});
-    b.leftUpperLeg = &bone(*b.pelvis, "LeftUpperLeg", {-0.12f, -0.05f, 0});
-    b.leftLowerLeg = &bone(*b.leftUpperLeg, "LeftLowerLeg", {0, -0.3f, 0});
-    b.rightUpperLeg = &bone(*b.pelvis, "RightUpperLeg", {0.12f, -0.05f, 0});
-    b.rightLowerLeg = &bone(*b.rightUpperLeg, "RightLowerLeg", {0, -0.3f, 0});
-
-    auto look = [&](Transform& t, MeshRef mesh, const vec3& offset, const quat& rot,
-                    const MaterialRef& m) -> MeshRenderer& {
-        GameObject& g = part(t.gameObject(), "Look", offset);
-        g.transform().setLocalRotation(rot);
-        return draw(g, std::move(mesh), m);
-    };
-    look(*b.pelvis, Mesh::box({0.42f, 0.25f, 0.28f}), {0, 0.1f, 0}, math::identity, cloth);
-    MeshRenderer& chest = look(*b.chest, Mesh::box({0.5f, 0.45f, 0.3f}), {0, 0.15f, 0}, math::identity, cloth);
-    look(*b.head, Mesh::sphere(kHeadRadius, 12, 8), {0, 0.1f, 0}, math::identity, skin);
-    const quat sideways = math::euler(0, 0, 90);
-    for (Transform* arm : {b.leftUpperArm, b.leftLowerArm, b.rightUpperArm, b.rightLowerArm}) {
-        const bool left = arm == b.leftUpperArm || arm == b.leftLowerArm;
-        look(*arm, Mesh::capsule(kLimbRadius, 0.3f, 8, 2), {left ? -0.15f : 0.15f, 0, 0}, sideways, skin);
-    }
-    for (Transform* leg : {b.leftUpperLeg, b.leftLowerLeg, b.rightUpperLeg, b.rightLowerLeg})
-        look(*leg, Mesh::capsule(kLimbRadius, 0.3f, 8, 2), {0, -0.15f, 0}, math::identity, cloth);
-
-    if (!RagdollBuilder::build(b, 20.0f)) log::error("{}: the bones are incomplete; it will not fall", root.name());
-
+    const kit::Ragdoll body = kit::ragdoll(root, opponentRagdollShape(), {skin, cloth, cloth, skin});
     auto& source = root.addComponent<AudioSource>();
     source.spatialBlend = 1;
     auto& rd = root.addComponent<ragDoll>();
-    rd.grunts = {synth::clip(synth::SoundId::Grunt1), synth::clip(synth::SoundId::Grunt2),
-                 synth::clip(synth::SoundId::Grunt3)};
-    addTextureSlot(root, chest, textures);
+    rd.grunts = {synth::clip(SoundId::Grunt1), synth::clip(SoundId::Grunt2), synth::clip(SoundId::Grunt3)};
+    addTextureSlot(root, *body.chest, textures);
 }
 
 std::vector<TextureRef> makeTextures(const char* prefix, const std::vector<Color>& bases) {
     std::vector<TextureRef> out;
     uint32_t seed = 11;
     for (size_t i = 0; i < bases.size(); ++i)
-        out.push_back(named(std::string(prefix) + std::to_string(i), textures::noise(64, seed++, bases[i], 0.2f)));
+        out.push_back(kit::renamed(std::string(prefix) + std::to_string(i), textures::noise(64, seed++, bases[i], 0.2f)));
     return out;
 }
 

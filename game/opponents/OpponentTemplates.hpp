@@ -2,12 +2,12 @@
 // The opponents of the arenas, built from primitives, for the spawners to copy.
 //
 // SoldierBot (tag "Player"; kinematic Rigidbody, CapsuleCollider body, NavMeshAgent, AudioSource,
-//             tpEffect with bot set, SetName, dummyAi, botAi, randomTexture, BodyshotDetector)
+//             tpEffect with bot set, SetName, dummyAi, botAi, randomTexture, BodyshotDetector, stepSounds)
 //   Sense      trigger sphere: fighters that walk in become the target
 //   Body       Animation with the walk, idle, shoot and reload pose tracks; the Head hit zone above the
 //              body capsule, LeftArm and RightArm hit zones beside it, legs, the rifle and its Muzzle
-// Zombie      the same frame with zombieAi instead of botAi, tpEffect and SetName; arms held forward and
-//              walk, idle and attack clips
+// Zombie      the same frame with zombieAi instead of botAi, tpEffect and SetName, and idleVoice for its
+//              groans; arms held forward and walk, idle and attack clips
 // SoldierRagdoll, ZombieRagdoll: jointed bodies with ragDoll and randomTexture, spawned at death.
 //
 // The root sits at the centre of the body capsule, kBaseOffset above the floor, so the shot and strike

@@ -86,7 +86,9 @@ void botAi::update() {
         if (walking) {
             crossFade(walk);
         } else {
-            crossFade(idle);
+            // A shot or strike in progress plays to its end: the clip's length is the cadence, and fading it
+            // out under the idle would cut every one short to the fade time.
+            if (!isPlaying(shoot)) crossFade(idle);
             if (target) {
                 fire();
                 // fire() may have hurt the target to death; it is still readable until the frame ends.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/audio/audio.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/SetName.hpp"
 #include "game/gameplay/SurvivalMode.hpp"
@@ -52,7 +53,15 @@ void dummyAi::ApplyDamage(int dmg, std::string_view name, std::string_view col, 
     if (auto* bot = getComponent<botAi>()) bot->setTarget(attacker);
     if (auto* zombie = getComponent<zombieAi>()) zombie->setTarget(attacker);
 
-    if (health > 0 || ragDollSpawned) return;
+    if (health > 0 || ragDollSpawned) {
+        const double now = world().time().time();
+        if (!hurtSFX.empty() && now - lastHurtSound_ >= kHurtSoundGap)
+            if (auto* source = getComponent<AudioSource>()) {
+                source->playOneShot(hurtSFX[nextHurt_++ % hurtSFX.size()]);
+                lastHurtSound_ = now;
+            }
+        return;
+    }
     Die();
 
     const int mode = PlayerPrefsManager::GetGameMode();

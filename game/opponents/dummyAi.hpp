@@ -4,6 +4,9 @@
 // itself, tells the match spawner, credits the kill and shows the kill line.
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/audio/audio_clip.hpp"
 
 #include "engine/core/engine.hpp"
 #include "engine/physics/collider.hpp"
@@ -19,6 +22,10 @@ public:
     PrefabRef ragdoll;
     std::string killer = "World";
     bool ragDollSpawned = false;
+    // Cries of pain taken in turn on the opponent's audio source, for hits it survives; a burst of fire is
+    // heard as one cry, not one per bullet.
+    std::vector<AudioClipRef> hurtSFX;
+    static constexpr double kHurtSoundGap = 0.35;
 
     static constexpr int kHeadMultiplier = 4;
 
@@ -41,6 +48,8 @@ private:
     void warnOnce(bool& flag, std::string_view what);
 
     bool warnedNoHead = false;
+    size_t nextHurt_ = 0;
+    double lastHurtSound_ = -1e9;
 };
 
 }  // namespace zen

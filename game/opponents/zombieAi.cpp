@@ -85,7 +85,9 @@ void zombieAi::update() {
     if (agent && agent->remainingDistance() >= agent->stoppingDistance()) {
         crossFade(walk);
     } else {
-        crossFade(idle);
+        // A shot or strike in progress plays to its end: the clip's length is the cadence, and fading it
+        // out under the idle would cut every one short to the fade time.
+        if (!isPlaying(shoot)) crossFade(idle);
         if (Transform* t = target.get()) {
             const vec3 dir = t->position() - transform().position();
             if (glm::length(dir) > 1e-4f) transform().setRotation(math::lookRotation(dir));

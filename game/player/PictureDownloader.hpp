@@ -1,14 +1,17 @@
 #pragma once
 // Downloads of small pictures from the web (profile pictures). The address and the bytes come from
 // outside, so a download is bounded in size and time, and the bytes are only decoded once their header
-// says they are a PNG or JPEG of a sane size. The headless build has no network: its downloader fails
-// every request at once, and callers keep what they had.
+// says they are a PNG or JPEG of a sane size. Without a network (headless runs and the tests) the
+// downloader fails every request at once, and callers keep what they had; the windowed game adds
+// NetworkPictures to its world, which fetches over http and https for as long as the world lives.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/world.hpp"
+#include "engine/platform/http_download.hpp"
 #include "engine/render/texture.hpp"
 
 namespace zen {
@@ -60,10 +63,42 @@ public:
     std::shared_ptr<PictureDownload> fetch(const std::string& url, const PictureLimits& limits) override;
 };
 
+// Fetches over the network through the engine's downloader. Finished transfers reach their
+// PictureDownload only in pump(), on the thread that calls it; a download its requester cancelled or let
+// go of is dropped there too.
+class HttpPictureDownloader final : public PictureDownloader {
+public:
+    std::shared_ptr<PictureDownload> fetch(const std::string& url, const PictureLimits& limits) override;
+    void pump();
+    size_t inFlight() const { return flights_.size(); }
+
+private:
+    struct Flight {
+        std::weak_ptr<PictureDownload> download;
+        HttpDownloader::TransferId id;
+    };
+    HttpDownloader http_;
+    std::vector<Flight> flights_;
+};
+
+// The network for a world: installs an HttpPictureDownloader while the world lives and pumps it at the
+// end of every frame, so a routine waiting on a picture sees it finished in the next frame.
+class NetworkPictures final : public System {
+public:
+    NetworkPictures();
+    ~NetworkPictures() override;
+    void endFrame() override { downloader_->pump(); }
+    HttpPictureDownloader& downloader() { return *downloader_; }
+
+private:
+    std::shared_ptr<HttpPictureDownloader> downloader_;
+};
+
 // Only http and https addresses without spaces or control bytes.
 bool isPictureAddress(const std::string& url);
 
-// Width and height from a PNG or JPEG header, without decoding; false for anything else.
+// Width and height from a PNG or JPEG header, without decoding; false for anything else (other picture
+// formats included).
 bool pictureSize(const std::vector<uint8_t>& bytes, int& width, int& height);
 
 // Decodes downloaded bytes into a texture when they are a PNG or JPEG within the limits; otherwise logs why

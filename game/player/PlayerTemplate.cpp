@@ -5,14 +5,12 @@
 #include "engine/audio/synth.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/physics/collider.hpp"
-#include "engine/physics/ragdoll.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/material.hpp"
-#include "engine/render/mesh.hpp"
 #include "engine/render/procedural_textures.hpp"
-#include "engine/render/renderers.hpp"
+#include "engine/ui/controls.hpp"
 #include "game/gameplay/SetName.hpp"
+#include "game/misc/PrimitiveKit.hpp"
 #include "game/player/aimScript.hpp"
 #include "game/player/camRecoil.hpp"
 #include "game/player/characterControls.hpp"
@@ -20,6 +18,7 @@
 #include "game/player/mouseLook.hpp"
 #include "game/player/moveAnim.hpp"
 #include "game/player/ragDoll.hpp"
+#include "game/player/stepSounds.hpp"
 #include "game/player/tpEffect.hpp"
 #include "game/player/wepSway.hpp"
 #include "game/weapons/WeaponTemplates.hpp"
@@ -28,46 +27,28 @@ namespace zen {
 
 namespace {
 
+using kit::part;
+using kit::rotX;
+using kit::slide;
+using kit::swing;
+using synth::SoundId;
+
+// Health. With the opponents' tuning (OpponentTemplates.cpp) a player who stands still and never fires
+// lasts about a minute against five soldier bots and half a minute against five zombies; one who fights
+// lasts minutes. 100 made the passive player's match a matter of seconds against bots that aim at all.
+constexpr int kHealth = 150;
+
 struct Palette {
-    MaterialRef skin = Material::make("Skin", {0.86f, 0.68f, 0.55f, 1});
+    MaterialRef skin = kit::skinMaterial();
     MaterialRef uniform = Material::make("Uniform", {0.28f, 0.36f, 0.24f, 1});
     MaterialRef vest = Material::make("Vest", {0.18f, 0.20f, 0.17f, 1});
-    MaterialRef gun = Material::make("Gunmetal", {0.16f, 0.16f, 0.18f, 1}, textures::metal());
+    MaterialRef gun = kit::carriedGunMaterial();
     MaterialRef helmet = Material::make("Helmet", {0.33f, 0.38f, 0.26f, 1});
 };
 
 const Palette& palette() {
     static const Palette p;
     return p;
-}
-
-GameObject& part(GameObject& parent, const char* name, const vec3& local) {
-    GameObject& g = parent.addChild(name);
-    g.transform().setLocalPosition(local);
-    return g;
-}
-
-MeshRenderer& draw(GameObject& g, MeshRef mesh, const MaterialRef& material) {
-    auto& r = g.addComponent<MeshRenderer>();
-    r.mesh = std::move(mesh);
-    r.setMaterial(material);
-    return r;
-}
-
-quat rotX(float degrees) { return math::euler(degrees, 0, 0); }
-
-PoseTrack swing(std::string path, std::vector<Keyframe<quat>> keys) {
-    PoseTrack t;
-    t.path = std::move(path);
-    t.rotation = std::move(keys);
-    return t;
-}
-
-PoseTrack slide(std::string path, std::vector<Keyframe<vec3>> keys) {
-    PoseTrack t;
-    t.path = std::move(path);
-    t.position = std::move(keys);
-    return t;
 }
 
 // Third-person body clips: a breathing idle, a walk with swinging legs, and the two reloads that lower
@@ -126,8 +107,8 @@ const ViewClips& viewClips() {
     return c;
 }
 
+// Every shot and reload sound a gun of the rig may ask the body for, by name.
 std::vector<AudioClipRef> gunSounds() {
-    using synth::SoundId;
     std::vector<AudioClipRef> out;
     for (SoundId id : {SoundId::PistolShot, SoundId::RifleShot, SoundId::ShotgunShot, SoundId::SniperShot,
                        SoundId::SmgShot, SoundId::MinigunShot, SoundId::SilencedShot, SoundId::LauncherThump,
@@ -140,23 +121,67 @@ TextureRef bloodScreen(uint32_t seed) { return textures::bloodSplats(256, seed);
 
 // A rifle from boxes and a cylinder, its barrel along +Z.
 void buildRifle(GameObject& parent, int layer, ShadowCasting shadows) {
-    const Palette& p = palette();
-    auto piece = [&](const char* name, const vec3& at, MeshRef mesh) {
-        GameObject& g = part(parent, name, at);
-        g.setLayer(layer);
-        draw(g, std::move(mesh), p.gun).shadowCastingMode = shadows;
-    };
-    piece("Receiver", {0, 0, 0}, Mesh::box({0.07f, 0.1f, 0.4f}));
-    piece("Stock", {0, -0.02f, -0.28f}, Mesh::box({0.06f, 0.12f, 0.2f}));
-    piece("Magazine", {0, -0.11f, 0.06f}, Mesh::box({0.05f, 0.14f, 0.07f}));
-    GameObject& barrel = part(parent, "Barrel", {0, 0.02f, 0.35f});
-    barrel.setLayer(layer);
-    barrel.transform().setLocalRotation(math::euler(90, 0, 0));
-    draw(barrel, Mesh::cylinder(0.015f, 0.3f, 10), p.gun).shadowCastingMode = shadows;
+    const MaterialRef& m = palette().gun;
+    kit::piece(parent, "Receiver", {0, 0, 0}, Mesh::box({0.07f, 0.1f, 0.4f}), m, vec3{0}, shadows);
+    kit::piece(parent, "Stock", {0, -0.02f, -0.28f}, Mesh::box({0.06f, 0.12f, 0.2f}), m, vec3{0}, shadows);
+    kit::piece(parent, "Magazine", {0, -0.11f, 0.06f}, Mesh::box({0.05f, 0.14f, 0.07f}), m, vec3{0}, shadows);
+    kit::tube(parent, "Barrel", {0, 0.02f, 0.35f}, 0.015f, 0.3f, m, shadows);
+    for (MeshRenderer* r : parent.getComponentsInChildren<MeshRenderer>(true)) r->gameObject().setLayer(layer);
+}
+
+// ---- the player's own read-outs ----
+
+struct Hud {
+    Text* health = nullptr;
+    Text* ammo = nullptr;
+    Text* magazines = nullptr;
+};
+
+Text& label(GameObject& parent, const char* name, int size, bool bold, TextAnchor alignment) {
+    GameObject& g = parent.addChild(name);
+    auto& text = g.addComponent<Text>();
+    text.fontSize = size;
+    text.bold = bold;
+    text.alignment = alignment;
+    text.horizontalOverflow = Text::HorizontalOverflow::Overflow;
+    return text;
+}
+
+GameObject& panel(GameObject& canvas, const char* name, vec2 anchor, vec2 position, vec2 size) {
+    GameObject& g = canvas.addChild(name);
+    g.addComponent<UiRect>().place(anchor, position, size);
+    auto& backing = g.addComponent<Image>();
+    backing.color = Color{0.05f, 0.06f, 0.05f, 0.5f};
+    backing.raycastTarget = false;  // the look and fire touches pass through
+    return g;
+}
+
+// Health at the bottom left, ammunition at the bottom right, in the corners below the touch stick and
+// beside the jump button, large enough to read on a phone at arm's length. Drawn under the scene's own
+// screens (pause, results), which come on top of play.
+Hud buildHud(GameObject& fpsCam) {
+    GameObject& hudObj = fpsCam.addChild("Hud");
+    auto& canvas = hudObj.addComponent<Canvas>();
+    canvas.sortOrder = -1;
+    Hud hud;
+    GameObject& healthPanel = panel(hudObj, "HealthPanel", {0, 1}, {16, -14}, {200, 58});
+    hud.health = &label(healthPanel, "Health", 38, true, TextAnchor::MiddleLeft);
+    hud.health->gameObject().addComponent<UiRect>().stretch(16, 0, 8, 0);
+    hud.health->text = "HP: " + std::to_string(kHealth);
+
+    GameObject& ammoPanel = panel(hudObj, "AmmoPanel", {1, 1}, {-16, -14}, {200, 58});
+    hud.ammo = &label(ammoPanel, "Ammo", 38, true, TextAnchor::MiddleRight);
+    hud.ammo->gameObject().addComponent<UiRect>().stretch(8, 0, 62, 0);
+    hud.magazines = &label(ammoPanel, "Magazines", 26, false, TextAnchor::MiddleLeft);
+    hud.magazines->gameObject().addComponent<UiRect>().stretch(140, 0, 4, 0);
+    hud.magazines->color = Color{0.85f, 0.85f, 0.8f, 1};
+    return hud;
 }
 
 void buildPlayer(GameObject& root) {
     const Palette& p = palette();
+    // Opponents sense fighters by this tag (on the character or the parent of the collider they touch).
+    root.setTag("Player");
     auto& rb = root.addComponent<Rigidbody>();
     rb.setMass(PlayerTemplate::kMass);
     auto& source = root.addComponent<AudioSource>();
@@ -164,38 +189,25 @@ void buildPlayer(GameObject& root) {
 
     GameObject& capsuleObj = root.addChild("Capsule");
     capsuleObj.setLayer(PlayerTemplate::kCapsuleLayer);
-    auto& capsule = capsuleObj.addComponent<CapsuleCollider>();
-    capsule.setRadius(PlayerTemplate::kCapsuleRadius);
-    capsule.setHeight(PlayerTemplate::kCapsuleHeight);
+    auto& capsule = kit::capsuleZone(capsuleObj, PlayerTemplate::kCapsuleRadius, PlayerTemplate::kCapsuleHeight);
 
     // ---- third-person body; the zones stay inside the capsule so they never touch the floor first ----
     GameObject& bodyObj = root.addChild("Body");
     auto& torso = part(bodyObj, "Torso", {0, 0.25f, 0});
-    torso.addComponent<BoxCollider>().setSize({0.5f, 0.7f, 0.3f});
-    auto& torsoMesh = draw(torso, Mesh::box({0.5f, 0.7f, 0.3f}), p.uniform);
-    auto& vest = part(torso, "Vest", {0, 0.05f, 0});
-    auto& vestMesh = draw(vest, Mesh::box({0.54f, 0.5f, 0.34f}), p.vest);
+    kit::boxZone(torso, {0.5f, 0.7f, 0.3f});
+    auto& torsoMesh = kit::draw(torso, Mesh::box({0.5f, 0.7f, 0.3f}), p.uniform);
+    auto& vestMesh = kit::piece(torso, "Vest", {0, 0.05f, 0}, Mesh::box({0.54f, 0.5f, 0.34f}), p.vest);
     auto& headObj = part(bodyObj, "Head", {0, 0.72f, 0});
-    auto& headZone = headObj.addComponent<SphereCollider>();
-    headZone.setRadius(0.16f);
-    auto& headMesh = draw(headObj, Mesh::sphere(0.16f, 12, 8), p.skin);
-    auto& helmet = part(headObj, "Helmet", {0, 0.06f, 0});
-    auto& helmetMesh = draw(helmet, Mesh::sphere(0.18f, 12, 6), p.helmet);
-    // A limb's hit zone sits apart from its drawn segment: the clips swing the segment, while the zones
-    // are part of the body's shape and must not move under it.
-    auto limb = [&](const char* name, const vec3& at, float length, const MaterialRef& m) -> MeshRenderer& {
-        GameObject& zoneObj = part(bodyObj, (std::string(name) + "Zone").c_str(), at + vec3{0, -length * 0.5f, 0});
-        auto& zone = zoneObj.addComponent<CapsuleCollider>();
-        zone.setRadius(0.08f);
-        zone.setHeight(length);
-        GameObject& pivot = part(bodyObj, name, at);
-        GameObject& seg = part(pivot, "Segment", {0, -length * 0.5f, 0});
-        return draw(seg, Mesh::capsule(0.08f, length, 10, 3), m);
-    };
-    auto& leftArm = limb("LeftArm", {-0.32f, 0.55f, 0}, 0.6f, p.uniform);
-    auto& rightArm = limb("RightArm", {0.32f, 0.55f, 0}, 0.6f, p.uniform);
-    auto& leftLeg = limb("LeftLeg", {-0.13f, -0.1f, 0}, 0.85f, p.uniform);
-    auto& rightLeg = limb("RightLeg", {0.13f, -0.1f, 0}, 0.85f, p.uniform);
+    auto& headZone = kit::sphereZone(headObj, 0.16f);
+    auto& headMesh = kit::draw(headObj, Mesh::sphere(0.16f, 12, 8), p.skin);
+    auto& helmetMesh = kit::piece(headObj, "Helmet", {0, 0.06f, 0}, Mesh::sphere(0.18f, 12, 6), p.helmet);
+    // A limb's zone sits apart from its drawn segment: the clips swing the segment, while the zones are
+    // part of the body's shape and must not move under it.
+    using kit::LimbZone;
+    auto& leftArm = *kit::limb(bodyObj, "LeftArm", {-0.32f, 0.55f, 0}, 0.6f, 0.08f, p.uniform, LimbZone::Apart).look;
+    auto& rightArm = *kit::limb(bodyObj, "RightArm", {0.32f, 0.55f, 0}, 0.6f, 0.08f, p.uniform, LimbZone::Apart).look;
+    auto& leftLeg = *kit::limb(bodyObj, "LeftLeg", {-0.13f, -0.1f, 0}, 0.85f, 0.08f, p.uniform, LimbZone::Apart).look;
+    auto& rightLeg = *kit::limb(bodyObj, "RightLeg", {0.13f, -0.1f, 0}, 0.85f, 0.08f, p.uniform, LimbZone::Apart).look;
     // Held at the chest rather than in a swung-out hand, so the zones stay symmetric about the axis the
     // character turns on.
     auto& tpRifle = part(torso, "tp_rifle", {0.12f, 0.1f, 0.3f});
@@ -219,6 +231,14 @@ void buildPlayer(GameObject& root) {
     auto& tag = root.addComponent<SetName>();
     tag.isPlayer = true;
 
+    auto& steps = root.addComponent<stepSounds>();
+    steps.steps = {synth::clip(SoundId::Footstep), synth::clip(SoundId::Footstep2)};
+    steps.jumpSFX = synth::clip(SoundId::Jump);
+    steps.landSFX = synth::clip(SoundId::Land);
+    // The character walks on its spot at 10 units a second: a step every 0.45 s walking, 0.3 s sprinting.
+    steps.stride = 4.5f;
+    steps.stepVolume = 0.45f;
+
     // ---- first-person view ----
     GameObject& holder = part(root, "CameraHolder", {0, 0.6f, 0});
     holder.addComponent<headBobber>();
@@ -232,6 +252,8 @@ void buildPlayer(GameObject& root) {
     cam.cullingMask = kEverythingMask & ~layerBit(kWeaponLayer);
     fpsCam.addComponent<AudioListener>();
     fpsCam.addComponent<mouseLook>().character = &root;
+    // The read-outs live under the camera, so they show exactly while this character is the one played.
+    const Hud hud = buildHud(fpsCam);
 
     GameObject& weaponCam = part(fpsCam, "WeaponCamera", {0, 0, 0});
     auto& wc = weaponCam.addComponent<Camera>();
@@ -256,6 +278,8 @@ void buildPlayer(GameObject& root) {
     links.aim = &fpsCam.transform();
     links.recoil = recoil.getComponent<camRecoil>();
     links.aiming = &aim;
+    links.curAmmoUI = hud.ammo;
+    links.magazinesUI = hud.magazines;
     WeaponTemplates::buildRig(viewModel, links).setLayerRecursively(kWeaponLayer);
     // The guns play their own draw, shoot and reload clips; the view model only bobs, leans and dips the rig.
     auto& fpAnim = viewModel.addComponent<Animation>();
@@ -275,13 +299,18 @@ void buildPlayer(GameObject& root) {
     // ---- the controller last, so its creation sees the finished tree ----
     auto& cc = root.addComponent<characterControls>();
     cc.setEnabled(false);
+    cc.health = kHealth;
     cc.body = &capsule;
     cc.fpsCam = &fpsCam;
     cc.head = &headZone;
     cc.mesh = &torsoMesh;
     cc.accessories = {&vestMesh, &headMesh, &helmetMesh, &leftArm, &rightArm, &leftLeg, &rightLeg};
+    // The rifle at the chest too: the first-person camera sits just behind it.
+    for (MeshRenderer* r : tpRifle.getComponentsInChildren<MeshRenderer>(true)) cc.accessories.emplace_back(r);
     cc.ragdoll = PlayerTemplate::ragdoll();
     cc.bloodyScreens = {bloodScreen(5), bloodScreen(6), bloodScreen(7)};
+    cc.healthUI = hud.health;
+    cc.hurtSFX = {synth::clip(SoundId::Hurt1), synth::clip(SoundId::Hurt2)};
     for (int i = 0; i < WeaponTemplates::kGunCount; ++i)
         cc.wepDrops.push_back({WeaponTemplates::pickup(i), WeaponTemplates::kGunNames[static_cast<size_t>(i)]});
     cc.wepDrops.push_back({WeaponTemplates::pickup(WeaponTemplates::kGunCount), WeaponTemplates::kLauncherName});
@@ -290,43 +319,9 @@ void buildPlayer(GameObject& root) {
 void buildRagdoll(GameObject& root) {
     const Palette& p = palette();
     root.addComponent<AudioSource>();
-    auto bone = [&](Transform& parent, const char* name, const vec3& local) -> Transform& {
-        return part(parent.gameObject(), name, local).transform();
-    };
-    RagdollBones b;
-    b.pelvis = &bone(root.transform(), "Pelvis", {0, 0, 0});
-    b.chest = &bone(*b.pelvis, "Chest", {0, 0.35f, 0});
-    b.head = &bone(*b.chest, "Head", {0, 0.3f, 0});
-    b.leftUpperArm = &bone(*b.chest, "LeftUpperArm", {-0.22f, 0.22f, 0});
-    b.leftLowerArm = &bone(*b.leftUpperArm, "LeftLowerArm", {-0.3f, 0, 0});
-    b.rightUpperArm = &bone(*b.chest, "RightUpperArm", {0.22f, 0.22f, 0});
-    b.rightLowerArm = &bone(*b.rightUpperArm, "RightLowerArm", {0.3f, 0, 0});
-    b.leftUpperLeg = &bone(*b.pelvis, "LeftUpperLeg", {-0.12f, -0.05f, 0});
-    b.leftLowerLeg = &bone(*b.leftUpperLeg, "LeftLowerLeg", {0, -0.45f, 0});
-    b.rightUpperLeg = &bone(*b.pelvis, "RightUpperLeg", {0.12f, -0.05f, 0});
-    b.rightLowerLeg = &bone(*b.rightUpperLeg, "RightLowerLeg", {0, -0.45f, 0});
+    const kit::Ragdoll body = kit::ragdoll(root, kit::RagdollShape{}, {p.skin, p.uniform, p.vest, p.uniform});
 
-    // Looks before physics: each bone carries a primitive that matches its shape.
-    auto look = [&](Transform& t, MeshRef mesh, const vec3& offset, const quat& rot, const MaterialRef& m) {
-        GameObject& g = part(t.gameObject(), "Look", offset);
-        g.transform().setLocalRotation(rot);
-        draw(g, std::move(mesh), m);
-    };
-    look(*b.pelvis, Mesh::box({0.4f, 0.3f, 0.25f}), {0, 0.12f, 0}, math::identity, p.uniform);
-    look(*b.chest, Mesh::box({0.5f, 0.35f, 0.3f}), {0, 0.12f, 0}, math::identity, p.vest);
-    look(*b.head, Mesh::sphere(0.16f, 12, 8), {0, 0.15f, 0}, math::identity, p.skin);
-    const quat sideways = math::euler(0, 0, 90);
-    for (Transform* arm : {b.leftUpperArm, b.leftLowerArm, b.rightUpperArm, b.rightLowerArm}) {
-        const float dir = arm->localPosition().x < 0 || arm == b.leftLowerArm ? -1.0f : 1.0f;
-        look(*arm, Mesh::capsule(0.07f, 0.3f, 8, 2), {dir * 0.15f, 0, 0}, sideways, p.uniform);
-    }
-    for (Transform* leg : {b.leftUpperLeg, b.leftLowerLeg, b.rightUpperLeg, b.rightLowerLeg})
-        look(*leg, Mesh::capsule(0.08f, 0.45f, 8, 2), {0, -0.22f, 0}, math::identity, p.uniform);
-
-    if (!RagdollBuilder::build(b, 20.0f)) log::error("PlayerRagdoll: the bones are incomplete; it will not fall");
-
-    GameObject& cam = part(b.head->gameObject(), "DeathCam", {0, 1.2f, -1.6f});
-    cam.transform().setLocalRotation(math::euler(35, 0, 0));
+    GameObject& cam = part(body.head->gameObject(), "DeathCam", {0, 1.2f, -1.6f}, {35, 0, 0});
     auto& c = cam.addComponent<Camera>();
     c.fieldOfView = 60;
     c.cullingMask = kEverythingMask & ~layerBit(kWeaponLayer);
@@ -335,8 +330,7 @@ void buildRagdoll(GameObject& root) {
 
     auto& rd = root.addComponent<ragDoll>();
     rd.fpCam = &cam;
-    rd.grunts = {synth::clip(synth::SoundId::Grunt1), synth::clip(synth::SoundId::Grunt2),
-                 synth::clip(synth::SoundId::Grunt3)};
+    rd.grunts = {synth::clip(SoundId::Grunt1), synth::clip(SoundId::Grunt2), synth::clip(SoundId::Grunt3)};
 }
 
 }  // namespace

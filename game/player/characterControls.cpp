@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/audio/audio.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/imgui.hpp"
 #include "game/gameplay/GameStateManager.hpp"
@@ -179,7 +180,14 @@ void characterControls::ApplyDamage(int dmg, std::string_view name, std::string_
     killer = std::string(name);
     const bool headHit = head && col == head->name();
     health = saturate(static_cast<int64_t>(health) - static_cast<int64_t>(dmg) * (headHit ? kHeadMultiplier : 1));
-    if (health <= 0) Die();
+    if (health <= 0) {
+        Die();
+    } else if (!hurtSFX.empty() && world().time().time() - lastHurtSound_ >= kHurtSoundGap) {
+        if (auto* source = getComponent<AudioSource>()) {
+            source->playOneShot(hurtSFX[nextHurt_++ % hurtSFX.size()]);
+            lastHurtSound_ = world().time().time();
+        }
+    }
 
     // The rest of the hit still plays on a character that just died: it is removed at the end of the frame.
     if (fpsCam)

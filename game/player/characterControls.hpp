@@ -61,6 +61,10 @@ public:
     int xpRewardHigh = 15;
     bool useLegacyGUI = false;
     Ref<Text> healthUI;
+    // Cries of pain taken in turn on the character's audio source, for hits it survives; a burst of fire
+    // is heard as one cry, not one per bullet.
+    std::vector<AudioClipRef> hurtSFX;
+    static constexpr double kHurtSoundGap = 0.35;
     TextureRef pfp;
     int cashRewardLow = 20;
     int cashRewardHigh = 50;
@@ -126,6 +130,8 @@ private:
     vec3 moveTarget{0};
     bool warnedNoBody = false;
     bool warnedCrouch = false;
+    size_t nextHurt_ = 0;
+    double lastHurtSound_ = -1e9;
 };
 
 }  // namespace zen

@@ -13,6 +13,7 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"
+#include "game/misc/PrimitiveKit.hpp"
 #include "game/player/aimScript.hpp"
 #include "game/player/camRecoil.hpp"
 #include "game/weapons/attachMan.hpp"
@@ -30,6 +31,7 @@ namespace zen {
 
 namespace {
 
+using kit::part;
 using synth::SoundId;
 constexpr int kLayer = 9;
 
@@ -40,16 +42,8 @@ struct Looks {
     MaterialRef tan = Material::make("GunTan", {0.62f, 0.52f, 0.36f, 1});
     MaterialRef lens = Material::make("Lens", {0.2f, 0.5f, 0.7f, 1});
     MaterialRef blade = Material::make("Blade", {0.8f, 0.82f, 0.85f, 1});
-    MaterialRef flash = [] {
-        auto m = Material::make("MuzzleFlash", {1.0f, 0.8f, 0.3f, 1});
-        m->unlit = true;
-        return m;
-    }();
-    MaterialRef fire = [] {
-        auto m = Material::make("Fireball", {1.0f, 0.5f, 0.1f, 1});
-        m->unlit = true;
-        return m;
-    }();
+    MaterialRef flash = kit::unlit("MuzzleFlash", {1.0f, 0.8f, 0.3f, 1});
+    MaterialRef fire = kit::unlit("Fireball", {1.0f, 0.5f, 0.1f, 1});
     MaterialRef blood = Material::make("BloodHit", {0.6f, 0.02f, 0.02f, 1});
     MaterialRef dust = Material::make("GroundHit", {0.25f, 0.22f, 0.2f, 1});
 };
@@ -59,44 +53,26 @@ const Looks& looks() {
     return l;
 }
 
-GameObject& part(GameObject& parent, const char* name, const vec3& local) {
-    GameObject& g = parent.addChild(name);
-    g.transform().setLocalPosition(local);
-    return g;
-}
+// Weapons and effects cast no shadow: the view model is drawn by its own camera, and a flash or a puff of
+// dust would only darken the floor under it.
+constexpr ShadowCasting kNoShadow = ShadowCasting::Off;
 
 MeshRenderer& draw(GameObject& g, MeshRef mesh, const MaterialRef& material) {
-    auto& r = g.addComponent<MeshRenderer>();
-    r.mesh = std::move(mesh);
-    r.setMaterial(material);
-    r.shadowCastingMode = ShadowCasting::Off;
-    return r;
+    return kit::draw(g, std::move(mesh), material, kNoShadow);
 }
 
 void piece(GameObject& model, const char* name, const vec3& at, MeshRef mesh, const MaterialRef& m,
            const vec3& euler = vec3{0}) {
-    GameObject& g = part(model, name, at);
-    g.transform().setLocalEulerAngles(euler);
-    draw(g, std::move(mesh), m);
+    kit::piece(model, name, at, std::move(mesh), m, euler, kNoShadow);
 }
 
-// A barrel along +Z: cylinders lie along Y, so they are turned onto Z.
 void barrel(GameObject& model, const char* name, const vec3& at, float radius, float length, const MaterialRef& m) {
-    piece(model, name, at, Mesh::cylinder(radius, length, 10), m, {90, 0, 0});
+    kit::tube(model, name, at, radius, length, m, kNoShadow);
 }
 
-PoseTrack slide(std::vector<Keyframe<vec3>> keys) {
-    PoseTrack t;
-    t.path = "Model";
-    t.position = std::move(keys);
-    return t;
-}
-PoseTrack swing(std::vector<Keyframe<quat>> keys, const char* path = "Model") {
-    PoseTrack t;
-    t.path = path;
-    t.rotation = std::move(keys);
-    return t;
-}
+// The gun clips move the model, not the gun's root, so the rays and the muzzle stay where the view looks.
+PoseTrack slide(std::vector<Keyframe<vec3>> keys) { return kit::slide("Model", std::move(keys)); }
+PoseTrack swing(std::vector<Keyframe<quat>> keys) { return kit::swing("Model", std::move(keys)); }
 
 struct Timing {
     float shoot, reload, draw;
@@ -192,11 +168,8 @@ void buildModel(GameObject& model, int index) {
             piece(model, "Ammo box", {0.1f, -0.1f, -0.05f}, Mesh::box({0.1f, 0.12f, 0.16f}), l.metal);
             for (int i = 0; i < 6; ++i) {
                 const float a = static_cast<float>(i) * math::pi / 3.0f;
-                const std::string name = "Barrel" + std::to_string(i);
-                GameObject& g = part(model, "Barrel", {std::cos(a) * 0.04f, std::sin(a) * 0.04f, 0.35f});
-                g.setName(name);
-                g.transform().setLocalEulerAngles({90, 0, 0});
-                draw(g, Mesh::cylinder(0.012f, 0.45f, 8), l.metal);
+                piece(model, ("Barrel" + std::to_string(i)).c_str(), {std::cos(a) * 0.04f, std::sin(a) * 0.04f, 0.35f},
+                      Mesh::cylinder(0.012f, 0.45f, 8), l.metal, {90, 0, 0});
             }
             break;
     }
@@ -244,10 +217,11 @@ void buildGunFrom(GameObject& root, int index) {
     gun.hitMarker = textures::hitMarker();
     gun.shootSFX = synth::clip(s.sound);
     gun.reloadSFX = synth::clip(SoundId::Reload);
+    gun.drawSFX = synth::clip(SoundId::WeaponDraw);
+    gun.emptySFX = synth::clip(SoundId::EmptyClick);
     for (int i = 0; i < s.pellets; ++i) {
         // A fixed cone: a ring of seven around one straight down the barrel.
-        GameObject& p = part(forward, "Pellet", {0, 0, 0});
-        p.setName("Pellet" + std::to_string(i));
+        GameObject& p = part(forward, "Pellet" + std::to_string(i), {0, 0, 0});
         if (i > 0) {
             const float a = static_cast<float>(i - 1) * 2.0f * math::pi / 7.0f;
             p.transform().setLocalEulerAngles({std::sin(a) * 3.0f, std::cos(a) * 3.0f, 0});
@@ -286,7 +260,7 @@ PrefabRef gunPrefab(int index) {
 void buildLauncherFrom(GameObject& root) {
     const Looks& l = looks();
     root.setName(WeaponTemplates::kLauncherName);
-    root.addComponent<AudioSource>();
+    root.addComponent<AudioSource>().spatialBlend = 0;
     GameObject& model = part(root, "Model", {0, 0, 0});
     barrel(model, "Tube", {0, 0, 0.1f}, 0.05f, 0.8f, l.olive);
     piece(model, "Grip", {0, -0.08f, 0}, Mesh::box({0.04f, 0.1f, 0.05f}), l.metal);
@@ -304,6 +278,10 @@ void buildLauncherFrom(GameObject& root) {
     launcher.forward = &forward.transform();
     launcher.muzzle = &muzzle.transform();
     launcher.muzzleFlash = WeaponTemplates::muzzleFlash();
+    launcher.shootSFX = synth::clip(SoundId::LauncherThump);
+    launcher.reloadSFX = synth::clip(SoundId::Reload);
+    launcher.drawSFX = synth::clip(SoundId::WeaponDraw);
+    launcher.emptySFX = synth::clip(SoundId::EmptyClick);
 }
 
 }  // namespace
@@ -493,7 +471,18 @@ GameObject& WeaponTemplates::buildRig(GameObject& parent, const RigLinks& links)
     manager.throwPosition = &throwPoint.transform();
     manager.grenade = grenade();
     manager.bloodHit = bloodHit();
-    manager.knifeSound = synth::clip(SoundId::KnifeSwipe);
+    manager.knifeSound = synth::clip(SoundId::KnifeHit);
+    manager.swingSFX = synth::clip(SoundId::KnifeSwipe);
+    manager.throwSFX = synth::clip(SoundId::KnifeSwipe);
+    // One pair of read-outs for every weapon: only the drawn one updates, so the pair shows what is held.
+    for (auto* gun : holder.getComponentsInChildren<gunScript>(true)) {
+        gun->curAmmoUI = links.curAmmoUI;
+        gun->magazinesUI = links.magazinesUI;
+    }
+    for (auto* launcher : holder.getComponentsInChildren<projectileLauncher>(true)) {
+        launcher->curAmmoUI = links.curAmmoUI;
+        launcher->magazinesUI = links.magazinesUI;
+    }
     manager.recoilScript = links.recoil;
     return holder;
 }

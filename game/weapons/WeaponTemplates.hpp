@@ -19,6 +19,7 @@ class GameObject;
 class Transform;
 class camRecoil;
 class aimScript;
+class Text;
 
 struct WeaponTemplates {
     // The shop's guns in the order of the gun selection screen (the profile's selected gun index).
@@ -53,6 +54,10 @@ struct WeaponTemplates {
         Transform* aim = nullptr;        // the camera: shots go where the view looks
         camRecoil* recoil = nullptr;
         aimScript* aiming = nullptr;     // the sniper's scope retunes it
+        // The character's ammunition read-outs; one pair serves every weapon, since only the drawn one
+        // writes to it.
+        Text* curAmmoUI = nullptr;
+        Text* magazinesUI = nullptr;
     };
     // A new child "WeaponRig" of `parent`: wepManager with the five guns and the launcher as primaries, the
     // pistol as secondary, the knife arms and the grenades. Works on a live parent too.

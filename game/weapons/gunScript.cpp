@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/audio/audio.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/imgui.hpp"
 #include "game/gameplay/SetName.hpp"
@@ -35,7 +36,15 @@ void gunScript::play(const AnimationClipRef& clip) {
     if (anim && clip) anim->play(clip->name);
 }
 
-void gunScript::onEnable() { play(draw); }
+void gunScript::onEnable() {
+    play(draw);
+    playOwn(drawSFX);
+}
+
+void gunScript::playOwn(const AudioClipRef& clip) {
+    if (!clip) return;
+    if (auto* source = getComponent<AudioSource>()) source->playOneShot(clip);
+}
 
 void gunScript::onDisable() {
     if (!clipPlaying(reload)) return;
@@ -53,6 +62,8 @@ void gunScript::update() {
     if (killCool > 0) killCool -= dt;
 
     const Input& in = world().input();
+    // Out of everything: the trigger only clicks, once per pull.
+    if (in.getButtonDown("Fire1") && ammo < 1 && magazines < 1) playOwn(emptySFX);
     if (singleShot) {
         if (in.getButtonDown("Fire1")) FireSingle();
     } else if (in.getButton("Fire1")) {

@@ -49,6 +49,9 @@ public:
     Ref<Text> curAmmoUI;
     Ref<Text> magazinesUI;
     bool drawTracer = true;
+    // Heard on the gun's own audio source: bringing it up, and pulling the trigger with nothing left.
+    AudioClipRef drawSFX;
+    AudioClipRef emptySFX;
     // Layers the shot rays can hit. Layer 2 holds the characters' movement capsules, which shots pass
     // through to reach the hit zones inside.
     uint32_t hitMask = ~(1u << 2);
@@ -84,6 +87,7 @@ private:
     void castAimed();
     void castPellets(bool tracers, bool logHits);
     void resolveHit(const RaycastHit& hit);
+    void playOwn(const AudioClipRef& clip);
 
     float coolDown = 0;
     float killCool = 0;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/audio/audio.hpp"
 #include "game/player/camRecoil.hpp"
 #include "game/weapons/weaponFx.hpp"
 
@@ -20,6 +21,12 @@ bool projectileLauncher::clipPlaying(const AnimationClipRef& clip) const {
 
 void projectileLauncher::onEnable() {
     if (anim && draw) anim->play(draw->name);
+    playOwn(drawSFX);
+}
+
+void projectileLauncher::playOwn(const AudioClipRef& clip) {
+    if (!clip) return;
+    if (auto* source = getComponent<AudioSource>()) source->playOneShot(clip);
 }
 
 void projectileLauncher::onDisable() {
@@ -33,6 +40,7 @@ void projectileLauncher::onDisable() {
 
 void projectileLauncher::update() {
     const Input& in = world().input();
+    if (in.getButtonDown("Fire1") && ammo <= 0 && magazines <= 0) playOwn(emptySFX);
     if (in.getButton("Fire1")) Fire();
     if (in.getKeyUp(Key::R)) rel();
     if (curAmmoUI) curAmmoUI->text = fmt::format("{}/{}", ammo, clipSize);
@@ -47,6 +55,7 @@ void projectileLauncher::Fire() {
     }
     if (anim && shoot) anim->play(shoot->name);
     ammo -= 1;
+    playOwn(shootSFX);
     if (muzzleFlash && muzzle) {
         GameObject* flash = weaponFx::spawnTimed(world(), muzzleFlash, muzzle->position(), muzzle->rotation(),
                                                  kMuzzleFlashSeconds);
@@ -65,6 +74,7 @@ void projectileLauncher::rel() {
     if (anim && reload) anim->crossFade(reload->name);
     magazines -= 1;
     ammo = clipSize;
+    playOwn(reloadSFX);
 }
 
 }  // namespace zen

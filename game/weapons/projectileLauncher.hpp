@@ -2,6 +2,7 @@
 // A first-person launcher: held and switched like a gun, but each shot spawns a projectile object. The
 // shoot clip's length sets the cadence; a reload spends a whole spare clip at once.
 #include "engine/anim/animation.hpp"
+#include "engine/audio/audio_clip.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/ui/controls.hpp"
 
@@ -29,6 +30,11 @@ public:
     int magazines = 3;
     Ref<Text> curAmmoUI;
     Ref<Text> magazinesUI;
+    // Heard on the launcher's own audio source.
+    AudioClipRef shootSFX;
+    AudioClipRef reloadSFX;
+    AudioClipRef drawSFX;
+    AudioClipRef emptySFX;
 
     static constexpr double kMuzzleFlashSeconds = 1.0;
     static constexpr int kWeaponLayer = 9;
@@ -46,6 +52,7 @@ protected:
 
 private:
     bool clipPlaying(const AnimationClipRef& clip) const;
+    void playOwn(const AudioClipRef& clip);
 };
 
 }  // namespace zen

@@ -106,6 +106,7 @@ void wepManager::meleeAttack() {
     if (!knifeAm || !knifeSwipe || knifeAm->isPlaying()) return;
     knifeAm->play(knifeSwipe->name);
     if (recoilScript) recoilScript->StartRecoil(knifeRecoil, -5, 5);
+    playOnCharacter(swingSFX);
 
     const auto hit = Physics::raycast(world(), transform().position(), transform().forward(), knifeRange, hitMask);
     if (!hit || !hit->gameObject) return;
@@ -122,12 +123,15 @@ void wepManager::meleeAttack() {
         const std::string col = hit->collider ? hit->collider->name() : std::string();
         opponents::applyDamage(*health, knifeDmg, PlayerPrefsManager::GetPlayerName(), col, nullptr);
     }
-    if (knifeSound) {
-        if (auto* source = getComponentInParent<AudioSource>())
-            source->playOneShot(knifeSound);
-        else
-            log::debug("wepManager '{}': no audio source for the knife sound", gameObject().name());
-    }
+    playOnCharacter(knifeSound);
+}
+
+void wepManager::playOnCharacter(const AudioClipRef& clip) {
+    if (!clip) return;
+    if (auto* source = getComponentInParent<AudioSource>())
+        source->playOneShot(clip);
+    else
+        log::debug("wepManager '{}': no audio source for '{}'", gameObject().name(), clip->name());
 }
 
 void wepManager::throwGrenade() {
@@ -152,6 +156,7 @@ void wepManager::spawnNade() {
     else
         log::warn("wepManager '{}': grenade template '{}' has no rigid body", gameObject().name(), grenade->name);
     grenadeAmmo -= 1;
+    playOnCharacter(throwSFX);
 }
 
 void wepManager::pickup(std::string_view nme) {

@@ -31,7 +31,9 @@ public:
     float knifeRecoil = -0.2f;
     Ref<camRecoil> recoilScript;
     PrefabRef bloodHit;
-    AudioClipRef knifeSound;
+    AudioClipRef knifeSound;  // a knife hit on an opponent
+    AudioClipRef swingSFX;    // every swipe, hit or miss
+    AudioClipRef throwSFX;    // a grenade leaving the hand
     int grenadeAmmo = 3;
     // Layers the knife reaches; the characters' movement capsules (layer 2) are left out like the guns do.
     uint32_t hitMask = ~(1u << 2);
@@ -60,6 +62,7 @@ protected:
 private:
     void cancelReload(GameObject* weapon);
     static void setActive(const Ref<GameObject>& obj, bool on);
+    void playOnCharacter(const AudioClipRef& clip);
 
     Ref<GameObject> primary;
     float gTime = 0;

@@ -46,6 +46,10 @@ TEST_F(AppCli, BadOptionsExitTwoWithAClearMessage) {
         {"--seed x1", "--seed takes"},
         {"--size 12", "--size takes"},
         {"--headless --scene NoSuchScene --frames 1", "no scene named \"NoSuchScene\""},
+        {"--autopilot", "needs a value"},
+        {"--headless --autopilot flying", "--autopilot takes survival, versus or story, not \"flying\""},
+        {"--headless --autopilot Survival", "--autopilot takes survival, versus or story"},
+        {"--headless --autopilot survival --scene Menus", "--autopilot plays from the splash"},
     };
     for (const Case& c : cases) {
         const auto r = runZentra(c.args);

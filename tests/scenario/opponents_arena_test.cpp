@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 #include "engine/core/engine.hpp"
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/physics/physics.hpp"
@@ -16,6 +19,8 @@
 #include "game/opponents/zombieAi.hpp"
 #include "game/player/tpEffect.hpp"
 #include "engine/audio/audio.hpp"
+#include "game/opponents/idleVoice.hpp"
+#include "game/player/PlayerTemplate.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/player/ragDoll.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
@@ -89,8 +94,28 @@ struct Arena {
         return cc;
     }
 
+    // The player's real character, spawned and made the local player as the mode's spawner does.
+    characterControls& spawnPlayer(const vec3& at) {
+        GameObject& copy = world.instantiate(*PlayerTemplate::player(), at, math::identity);
+        auto& cc = *copy.getComponent<characterControls>();
+        cc.MakeLocalPlayer();
+        return cc;
+    }
+
     void runSeconds(float s) {
         for (int i = 0; i < static_cast<int>(s / kFrame); ++i) world.step(kFrame);
+    }
+
+    // Seconds a player who stands in the open and never fires lasts against the crowd the spawner keeps
+    // up; `limit` if it outlives that.
+    float passiveSurvival(float limit) {
+        const Ref<characterControls> hero = &spawnPlayer({0, 1, 0});
+        float t = 0;
+        while (hero && !hero->isDead() && t < limit) {
+            world.step(kFrame);
+            t += kFrame;
+        }
+        return t;
     }
 };
 
@@ -134,7 +159,7 @@ TEST(OpponentArena, AZombieWalksToThePlayerAndStrikesIt) {
     EXPECT_EQ(ai->target->gameObject().name(), "Hero");
     EXPECT_LT(glm::distance(z.transform().position(), hero.transform().position()),
               OpponentTemplates::kZombieStoppingDistance + 0.5f);
-    EXPECT_LT(hero.health, 100000 - 5);
+    EXPECT_LE(hero.health, 100000 - 2);  // struck more than once (1 to 3 a strike at the template's tuning)
     EXPECT_EQ(hero.lastAttacker(), z.name());
 }
 
@@ -167,4 +192,64 @@ TEST(OpponentArena, ThePlayersRaysReachTheTemplatesHeadAndBodyAndTheRagdollWears
     ASSERT_NE(worn, nullptr);
     EXPECT_EQ(worn->activeTexture, look);
     EXPECT_EQ(worn->bodyMesh->material()->mainTexture->name(), look);
+}
+
+TEST(OpponentArena, SoldierBotsAndZombiesGoForThePlayersSpawnedCharacter) {
+    Arena a(0, {}, 0);
+    SilentAudioBackend& heard = *a.world.ensureSystem<AudioSystem>().silentBackend();
+    characterControls& hero = a.spawnPlayer({0, 1, 0});
+    EXPECT_TRUE(hero.gameObject().compareTag("Player"));
+    hero.health = 100000;  // hurt, not killed, while the test watches
+    GameObject& bot = a.world.instantiate(*OpponentTemplates::soldierBot(), {0, OpponentTemplates::kBaseOffset, 12});
+    GameObject& zombie = a.world.instantiate(*OpponentTemplates::zombie(), {-12, OpponentTemplates::kBaseOffset, 0});
+    a.runSeconds(0.5f);
+    auto* soldier = bot.getComponent<botAi>();
+    ASSERT_TRUE(soldier->target);
+    EXPECT_EQ(soldier->target->gameObject().name(), "Hero");
+
+    a.runSeconds(12);
+    EXPECT_LT(hero.health, 100000);
+    auto* walker = zombie.getComponent<zombieAi>();
+    ASSERT_TRUE(walker->target);
+    EXPECT_EQ(walker->target->gameObject().name(), "Hero");
+    EXPECT_LT(glm::distance(zombie.transform().position(), hero.transform().position()),
+              OpponentTemplates::kZombieStoppingDistance + 0.5f);
+    // Heard: the bot's shots and steps, the zombie's steps, groans and strikes, the player's cries.
+    EXPECT_GE(heard.playCount("rifle_shot"), 5);
+    EXPECT_GE(heard.playCount("zombie_attack"), 2);
+    EXPECT_GE(zombie.getComponent<idleVoice>()->played(), 1);
+    EXPECT_GE(heard.playCount("footstep") + heard.playCount("footstep2"), 6);
+    EXPECT_GE(heard.playCount("hurt1") + heard.playCount("hurt2"), 2);
+
+}
+
+TEST(OpponentArena, APassivePlayerLastsMostOfAMinuteAgainstFiveOfEither) {
+    // Figures measured at the templates' tuning: the player stands still in the open and never fires
+    // while the survival spawner keeps five opponents on the floor.
+    struct Case {
+        const char* what;
+        PrefabRef opponent;
+    };
+    for (const Case& c : {Case{"soldier bots", OpponentTemplates::soldierBot()}, Case{"zombies", OpponentTemplates::zombie()}}) {
+        SCOPED_TRACE(c.what);
+        Arena a(0, {c.opponent}, 5);
+        const float lasted = a.passiveSurvival(180);
+        std::printf("passive player against five %s: %.1f s\n", c.what, static_cast<double>(lasted));
+        EXPECT_GE(lasted, 20.0f);
+        EXPECT_LE(lasted, 120.0f);
+    }
+}
+
+TEST(OpponentArena, ACrowdOfBotsNeverWearsTheSameNameTwice) {
+    Arena a(1, {}, 0);
+    std::set<std::string> bases;
+    const auto& names = OpponentTemplates::botNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        GameObject& bot = a.world.instantiate(*OpponentTemplates::soldierBot(),
+                                              {static_cast<float>(i) * 2 - 12, OpponentTemplates::kBaseOffset, 20});
+        const std::string name = bot.name();
+        const std::string base = name.substr(0, name.find_first_of("0123456789"));
+        EXPECT_TRUE(bases.insert(base).second) << name << " repeats a living bot's name";
+    }
+    EXPECT_EQ(bases.size(), names.size());
 }

@@ -1,5 +1,6 @@
 // The player's character template in an arena of one floor: it stands, looks, crouches and jumps on its
-// spot, and a lethal hit leaves a falling ragdoll with its death camera.
+// spot, shows its own read-outs, is heard doing everything it does, and a lethal hit leaves a falling
+// ragdoll with its death camera.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,13 +14,20 @@
 #include "engine/physics/rigidbody.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/ui/controls.hpp"
+#include "game/opponents/OpponentTemplates.hpp"
+#include "game/opponents/dummyAi.hpp"
 #include "game/player/PlayerTemplate.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/player/mouseLook.hpp"
 #include "game/player/ragDoll.hpp"
 #include "game/player/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
+#include "game/weapons/WeaponTemplates.hpp"
+#include "game/weapons/gunScript.hpp"
+#include "game/weapons/projectileLauncher.hpp"
 #include "game/weapons/wepItems.hpp"
+#include "game/weapons/wepManager.hpp"
 #include "game/weapons/wepPickup.hpp"
 
 using namespace zen;
@@ -45,7 +53,30 @@ struct Arena {
     void seconds(float s) {
         for (int i = 0, n = static_cast<int>(s * 60 + 0.5f); i < n; ++i) world.step(1.0f / 60.0f);
     }
+    characterControls& spawn(const vec3& at) {
+        GameObject& copy = world.instantiate(*PlayerTemplate::player(), at, math::identity);
+        auto* cc = copy.getComponent<characterControls>();
+        cc->MakeLocalPlayer();
+        return *cc;
+    }
+    void tapKey(Key k) {
+        pad->setKey(k, true);
+        seconds(1.0f / 60);
+        pad->setKey(k, false);
+        seconds(1.0f / 60);
+    }
+    void tapButton(const char* name) {
+        pad->setButton(name, true);
+        seconds(1.0f / 60);
+        pad->setButton(name, false);
+        seconds(1.0f / 60);
+    }
 };
+
+std::string textOf(GameObject& root, const char* path) {
+    Transform* t = root.transform().find(path);
+    return t && t->gameObject().getComponent<Text>() ? t->gameObject().getComponent<Text>()->text : "<none>";
+}
 
 }  // namespace
 
@@ -112,7 +143,7 @@ TEST(PlayerTemplateArena, ALethalHitLeavesAFallingRagdollWhoseCameraAndBodyGoOnT
     cc->MakeLocalPlayer();
     a.seconds(0.5f);
     const std::string headName = cc->head->name();
-    cc->ApplyDamage(30, "Viper1", headName);
+    cc->ApplyDamage(40, "Viper1", headName);  // 160 on the head: more than the template's health
     a.world.step(1.0f / 60.0f);
 
     auto ragdolls = a.world.findObjectsOfType<ragDoll>();
@@ -138,4 +169,131 @@ TEST(PlayerTemplateArena, ALethalHitLeavesAFallingRagdollWhoseCameraAndBodyGoOnT
     EXPECT_TRUE(alive);
     a.seconds(0.6f);
     EXPECT_FALSE(alive);
+}
+
+TEST(PlayerTemplateArena, ThePlayersOwnReadOutsFollowHealthAndTheDrawnWeapon) {
+    Arena a;
+    GameObject& copy = a.world.instantiate(*PlayerTemplate::player(), vec3{0, 1, 0}, math::identity);
+    auto* cc = copy.getComponent<characterControls>();
+    const char* hud = "CameraHolder/Recoil/FpsCam/Hud";
+    ASSERT_NE(copy.transform().find(hud), nullptr);
+    // Not the played character yet: no read-outs on screen.
+    EXPECT_FALSE(copy.transform().find(hud)->gameObject().activeInHierarchy());
+    cc->MakeLocalPlayer();
+    a.seconds(0.2f);
+    EXPECT_TRUE(copy.transform().find(hud)->gameObject().activeInHierarchy());
+    EXPECT_EQ(cc->healthUI.get(), copy.transform().find("CameraHolder/Recoil/FpsCam/Hud/HealthPanel/Health")
+                                      ->gameObject()
+                                      .getComponent<Text>());
+    const std::string ammo = "CameraHolder/Recoil/FpsCam/Hud/AmmoPanel/Ammo";
+    const std::string mags = "CameraHolder/Recoil/FpsCam/Hud/AmmoPanel/Magazines";
+    EXPECT_EQ(textOf(copy, "CameraHolder/Recoil/FpsCam/Hud/HealthPanel/Health"), "HP: " + std::to_string(cc->health));
+    auto* rig = copy.getComponentInChildren<wepManager>(true);
+    auto* rifle = rig->currentPrimary()->getComponent<gunScript>();
+    EXPECT_EQ(textOf(copy, ammo.c_str()), std::to_string(rifle->clipSize) + "/" + std::to_string(rifle->clipSize));
+    EXPECT_EQ(textOf(copy, mags.c_str()), "/" + std::to_string(rifle->magazines));
+
+    cc->ApplyDamage(7, "Viper1", "Torso");
+    a.seconds(0.1f);
+    EXPECT_EQ(textOf(copy, "CameraHolder/Recoil/FpsCam/Hud/HealthPanel/Health"), "HP: " + std::to_string(cc->health));
+
+    // Every weapon of the rig writes the same pair: the pistol, then the launcher once picked up.
+    a.tapKey(Key::Alpha2);
+    a.seconds(0.5f);
+    auto* pistol = rig->secondary->getComponent<gunScript>();
+    EXPECT_EQ(textOf(copy, ammo.c_str()), std::to_string(pistol->ammo) + "/" + std::to_string(pistol->clipSize));
+    rig->pickup(WeaponTemplates::kLauncherName);
+    a.seconds(0.5f);
+    auto* launcher = rig->currentPrimary()->getComponent<projectileLauncher>();
+    ASSERT_NE(launcher, nullptr);
+    EXPECT_EQ(textOf(copy, ammo.c_str()), std::to_string(launcher->ammo) + "/" + std::to_string(launcher->clipSize));
+    EXPECT_EQ(textOf(copy, mags.c_str()), "/" + std::to_string(launcher->magazines));
+}
+
+TEST(PlayerTemplateArena, EveryActionOfThePlayerIsHeard) {
+    Arena a;
+    SilentAudioBackend& heard = *a.world.ensureSystem<AudioSystem>().silentBackend();
+    PlayerPrefsManager::SetGameMode(2);  // neither survival nor versus: no spawner is needed
+    characterControls& cc = a.spawn({0, 1, 0});
+    GameObject& player = cc.gameObject();
+    auto* rig = player.getComponentInChildren<wepManager>(true);
+    a.seconds(0.5f);
+    EXPECT_GE(heard.playCount("weapon_draw"), 1);
+
+    // Walking on the spot, a jump and its landing.
+    a.pad->setAxis("Vertical", 1);
+    a.seconds(2);
+    a.pad->setAxis("Vertical", 0);
+    EXPECT_GE(heard.playCount("footstep") + heard.playCount("footstep2"), 3);
+    a.tapButton("Jump");
+    a.seconds(1.5f);
+    EXPECT_EQ(heard.playCount("jump"), 1);
+    EXPECT_EQ(heard.playCount("land"), 1);
+
+    // The rifle: a burst, a reload, and clicks once the last magazine is spent.
+    auto* rifle = rig->currentPrimary()->getComponent<gunScript>();
+    a.pad->setButton("Fire1", true);
+    a.seconds(0.5f);
+    a.pad->setButton("Fire1", false);
+    EXPECT_GE(heard.playCount(rifle->shootSFX->name()), 3);
+    a.tapKey(Key::R);
+    EXPECT_EQ(heard.playCount("reload"), 1);
+    a.seconds(3);
+    rifle->ammo = 0;
+    rifle->magazines = 0;
+    a.tapButton("Fire1");
+    a.tapButton("Fire1");
+    EXPECT_EQ(heard.playCount("empty_click"), 2);
+
+    // Switching draws the pistol with its own shot; the sniper's silencer has a shot of its own.
+    const int draws = heard.playCount("weapon_draw");
+    a.tapKey(Key::Alpha2);
+    a.seconds(0.6f);
+    EXPECT_GT(heard.playCount("weapon_draw"), draws);
+    a.tapButton("Fire1");
+    EXPECT_EQ(heard.playCount("pistol_shot"), 1);
+
+    // The knife: a swing in the air, then a swing into a soldier standing in reach.
+    a.tapKey(Key::F);
+    a.seconds(0.8f);
+    EXPECT_EQ(heard.playCount("knife_swipe"), 1);
+    EXPECT_EQ(heard.playCount("knife_hit"), 0);
+    GameObject& bot = a.world.instantiate(*OpponentTemplates::soldierBot(), {0, OpponentTemplates::kBaseOffset, 1.5f});
+    a.seconds(0.1f);
+    const int before = bot.getComponent<dummyAi>()->health;
+    rig->knifeDmg = 10;
+    a.tapKey(Key::F);
+    a.seconds(0.8f);
+    EXPECT_EQ(heard.playCount("knife_hit"), 1);
+    EXPECT_LT(bot.getComponent<dummyAi>()->health, before);
+    EXPECT_GE(heard.playCount("hurt1") + heard.playCount("hurt2"), 1);  // the bot's cry
+    a.world.destroy(bot);
+
+    // A grenade: the throw, then the blast.
+    a.tapKey(Key::G);
+    a.seconds(4);
+    EXPECT_EQ(heard.playCount("knife_swipe"), 3);  // two swings and the throw
+    EXPECT_GE(heard.playCount("explosion"), 1);
+
+    // The launcher: a pickup from the ground, the rocket and its reload.
+    a.tapKey(Key::Alpha1);
+    GameObject& drop = a.world.instantiate(*WeaponTemplates::pickup(WeaponTemplates::kGunCount), {0, 0.5f, 0});
+    a.seconds(0.2f);
+    a.tapKey(Key::E);
+    EXPECT_EQ(heard.playCount("mag_in"), 1);
+    (void)drop;
+    a.seconds(1);
+    a.tapButton("Fire1");
+    EXPECT_EQ(heard.playCount("launcher_thump"), 1);
+    a.seconds(1.5f);
+    a.tapKey(Key::R);
+    EXPECT_EQ(heard.playCount("reload"), 2);
+
+    // Hurt, then killed: a cry of pain, then the ragdoll's grunt.
+    cc.ApplyDamage(5, "Viper1", "Torso");
+    a.seconds(0.1f);
+    EXPECT_GE(heard.playCount("hurt1") + heard.playCount("hurt2"), 2);
+    cc.ApplyDamage(10000, "Viper1", "Torso");
+    a.seconds(0.1f);
+    EXPECT_EQ(heard.playCount("grunt1") + heard.playCount("grunt2") + heard.playCount("grunt3"), 1);
 }

@@ -33,9 +33,28 @@ std::vector<uint8_t> lyingPngHeader(uint32_t w, uint32_t h) {
     return b;
 }
 
+// A JPEG's start and frame header (one grey component) with no picture data behind it.
+// A real picture whose header is rewritten to claim a smaller one: its data inflates far past what the
+// header allows, which is how a few compressed megabytes become gigabytes.
+std::vector<uint8_t> pngClaimingSmaller(int w, int h, uint32_t claimed) {
+    std::vector<uint8_t> b = pngBytes(w, h);
+    for (size_t at : {16u, 20u})
+        for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(claimed >> (24 - 8 * i));
+    return b;
+}
+
 std::vector<uint8_t> jpegHeader(uint16_t w, uint16_t h) {
     return {0xff, 0xd8, 0xff, 0xe0, 0, 4, 'J', 'F', 0xff, 0xc0, 0, 11, 8, static_cast<uint8_t>(h >> 8),
-            static_cast<uint8_t>(h), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), 3, 1, 0x22, 0};
+            static_cast<uint8_t>(h), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), 1, 1, 0x11, 0};
+}
+
+// A whole 1x1 BMP: a picture the decoder could read, but not one the web hands out as a profile picture.
+std::vector<uint8_t> bmp1x1() {
+    std::vector<uint8_t> b = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+                              1, 0, 24, 0};
+    b.resize(54, 0);
+    b.insert(b.end(), {0, 0, 255, 0});
+    return b;
 }
 
 class FakeDownloader final : public PictureDownloader {
@@ -67,6 +86,7 @@ TEST(PlayerPicture, HeadersGiveTheSizeAndOnlySanePicturesDecode) {
         const char* label;
         std::vector<uint8_t> bytes;
         bool decodes;
+        const char* why = "";
     };
     const Case cases[] = {
         {"small png", pngBytes(6, 4), true},
@@ -74,6 +94,10 @@ TEST(PlayerPicture, HeadersGiveTheSizeAndOnlySanePicturesDecode) {
         {"png over the cap", pngBytes(1025, 1), false},
         {"header claims a giant", lyingPngHeader(60000, 60000), false},
         {"header lies small", lyingPngHeader(4, 4), false},
+        {"data inflates past its header", pngClaimingSmaller(512, 512, 8), false, "does not match its 8x8 header"},
+        {"jpeg header without data", jpegHeader(8, 8), false},
+        {"jpeg header over the cap", jpegHeader(2000, 8), false},
+        {"another format", bmp1x1(), false},
         {"not a picture", {'<', 'h', 't', 'm', 'l', '>'}, false},
         {"empty", {}, false},
         {"too many bytes", std::vector<uint8_t>(limits.maxBytes + 1, 0), false},
@@ -84,6 +108,7 @@ TEST(PlayerPicture, HeadersGiveTheSizeAndOnlySanePicturesDecode) {
         TextureRef t = decodePicture(c.bytes, limits, "pfp");
         EXPECT_EQ(t != nullptr, c.decodes);
         EXPECT_EQ(logs.lines().empty(), c.decodes);
+        EXPECT_TRUE(!*c.why || logs.contains(c.why));
     }
 }
 

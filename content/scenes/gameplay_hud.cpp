@@ -1,0 +1,557 @@
+// The screens in front of every gameplay scene, in the menus' look: the controller's objective screen, the
+// in-play HUD with the versus board, the pause menu, the results and their offers, the rate and info
+// dialogs, the loading overlay and the touch controls. Layout is in the canvas's 1280x720 units; things
+// hang from the corner or edge they belong to, so wide phones only add air in the middle.
+#include "content/scenes/gameplay_hud.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "content/scenes/menu_scenes.hpp"
+#include "engine/audio/synth.hpp"
+#include "engine/input/touch_controls.hpp"
+#include "engine/render/procedural_textures.hpp"
+#include "game/gameplay/GameStateManager.hpp"
+#include "game/gameplay/InfoDialoge.hpp"
+#include "game/gameplay/LevelObjective.hpp"
+#include "game/gameplay/SetPlayerInfo.hpp"
+#include "game/menus/RateUs.hpp"
+#include "game/menus/SenstivitySettings.hpp"
+#include "game/misc/PlayerUIManager.hpp"
+#include "game/misc/TextTyper.hpp"
+#include "game/profile/PlayerPrefsManager.hpp"
+
+namespace zen::content::hud {
+namespace {
+
+using namespace menu_ui;
+
+constexpr Color kBarBack{0.05f, 0.06f, 0.09f, 0.78f};
+constexpr Color kVersusBlue{0.30f, 0.65f, 1.0f, 1};
+constexpr Color kDanger{0.86f, 0.26f, 0.22f, 1};
+// Dialogs that open over another card: opaque, a shade lighter, so the card below does not show through.
+constexpr Color kTopCard{0.10f, 0.13f, 0.19f, 1};
+
+constexpr float kRowHeight = 38;
+// The ad banner takes the middle of the top edge (640 units wide): what sits at the top stays beside it.
+constexpr float kBoardWidth = 290;
+constexpr float kBoardHeader = 44;
+constexpr int kBoardRowsShown = 5;
+
+// ---- small behaviours of the HUD itself ----
+
+// Arenas have no intro: their cut scene is over as soon as it starts, so the objective screen offers the
+// play button at once, through the same notification a story intro sends when it ends.
+class NoCutScene : public Component {
+public:
+    Ref<GameStateManager> controller;
+
+protected:
+    void start() override {
+        if (controller) controller->CutSceneCompleted();
+    }
+    unsigned frameHooks() const override { return 0; }
+};
+
+// The versus board: the controller orders the rows as the panel's children; this lays them out top down.
+// Rows never leave during a match, so only the leaders show, and the player's own row is pinned below them
+// when the player is not among them.
+class BoardLayout : public Component {
+public:
+    Ref<UiRect> panel;
+    std::string playerName;
+
+protected:
+    void start() override { playerName = PlayerPrefsManager::GetPlayerName(); }
+    void lateUpdate() override {
+        Transform& t = transform();
+        int shown = 0;
+        float y = kBoardHeader;
+        Transform* pinned = nullptr;
+        for (int i = 0; i < t.childCount(); ++i) {
+            Transform& c = t.child(i);
+            SetPlayerInfo* row = c.gameObject().getComponent<SetPlayerInfo>();
+            UiRect* r = c.gameObject().getComponent<UiRect>();
+            if (!row || !r) continue;
+            const bool mine = row->myName == playerName;
+            if (Image* back = c.gameObject().getComponent<Image>())
+                back->color = mine ? Color{kAccent.r, kAccent.g, kAccent.b, 0.35f} : Color{1, 1, 1, 0.05f};
+            if (shown < kBoardRowsShown) {
+                place(c, *r, y, true);
+                y += kRowHeight;
+                ++shown;
+            } else if (mine) {
+                pinned = &c;
+            } else {
+                place(c, *r, 0, false);
+            }
+        }
+        if (pinned) {
+            y += 8;  // a gap says the pinned row is not the next in rank
+            place(*pinned, *pinned->gameObject().getComponent<UiRect>(), y, true);
+            y += kRowHeight;
+        }
+        if (panel) panel->sizeDelta.y = y + 8;
+    }
+    unsigned frameHooks() const override { return kLateUpdate; }
+
+private:
+    static void place(Transform& row, UiRect& r, float y, bool visible) {
+        if (row.gameObject().activeSelf() != visible) row.gameObject().setActive(visible);
+        r.anchorMin = r.anchorMax = {0, 0};
+        r.pivot = {0, 0};
+        r.anchoredPosition = {8, y};
+        r.sizeDelta = {kBoardWidth - 16, kRowHeight - 4};
+    }
+};
+
+// The pill behind the state line shows only while there is a message, and fits it.
+class TextPill : public Component {
+public:
+    Ref<Text> text;
+    Ref<GameObject> pill;
+    float padding = 36;
+
+protected:
+    void lateUpdate() override {
+        if (!text || !pill) return;
+        const bool on = !text->text.empty();
+        if (pill->activeSelf() != on) pill->setActive(on);
+        if (on)
+            if (UiRect* r = pill->getComponent<UiRect>()) r->sizeDelta.x = text->preferredWidth() + padding * 2;
+    }
+    unsigned frameHooks() const override { return kLateUpdate; }
+};
+
+// The on-screen stick and buttons take fingers only while the player is actually playing: over the
+// objective, pause and results screens they would be drawn on top of the cards and steal nothing useful.
+class TouchWhilePlaying : public Component {
+public:
+    Ref<TouchControls> touch;
+    Ref<GameObject> gameplay;
+    std::vector<Ref<GameObject>> covers;  // any of these up means play is not going on
+
+protected:
+    void lateUpdate() override {
+        if (!touch) return;
+        bool playing = gameplay && gameplay->activeInHierarchy();
+        for (const auto& c : covers)
+            if (c && c->activeInHierarchy()) playing = false;
+        if (touch->enabled() != playing) touch->setEnabled(playing);
+    }
+    unsigned frameHooks() const override { return kLateUpdate; }
+};
+
+// ---- building blocks ----
+
+GameObject& panelNode(GameObject& parent, const std::string& name) {
+    GameObject& g = node(parent, name);
+    g.addComponent<UiRect>().stretch();
+    return g;
+}
+
+// A veil over the whole screen with a card in the middle and the accent stripe on top of the card.
+GameObject& dialog(GameObject& canvas, const std::string& name, vec2 size, GameObject** cardOut, Color veil = kShade,
+                   Color cardColor = kPanel) {
+    GameObject& v = fill(canvas, name, veil);
+    GameObject& card = box(v, "Card", {0.5f, 0.5f}, {0, 0}, size, cardColor);
+    box(card, "Accent", {0.5f, 0}, {0, 3}, {size.x, 6}, kAccent);
+    *cardOut = &card;
+    return v;
+}
+
+// A styled slider: dark track, accent fill, round white handle.
+Slider& slider(GameObject& parent, const std::string& name, vec2 anchor, vec2 position, vec2 size,
+               Slider::Direction direction = Slider::Direction::LeftToRight) {
+    GameObject& g = node(parent, name);
+    rectAt(g, anchor, position, size);
+    g.addComponent<Image>().color = Color{0, 0, 0, 0.001f};  // takes the taps around the thin track
+    Slider& s = g.addComponent<Slider>();
+    s.direction = direction;
+    const bool horizontal = direction == Slider::Direction::LeftToRight || direction == Slider::Direction::RightToLeft;
+    const float inset = (horizontal ? size.y : size.x) * 0.36f;
+    GameObject& track = node(g, "Track");
+    if (horizontal)
+        track.addComponent<UiRect>().stretch(10, inset, 10, inset);
+    else
+        track.addComponent<UiRect>().stretch(inset, 10, inset, 10);
+    track.addComponent<Image>().color = Color{0.02f, 0.03f, 0.05f, 0.9f};
+    track.getComponent<Image>()->raycastTarget = false;
+    GameObject& fillObj = node(track, "Fill");
+    UiRect& fillRect = fillObj.addComponent<UiRect>();
+    fillRect.sizeDelta = {0, 0};  // the anchors alone size it
+    s.fillRect = fillRect;
+    fillObj.addComponent<Image>().color = kAccent;
+    fillObj.getComponent<Image>()->raycastTarget = false;
+    GameObject& area = node(g, "HandleArea");
+    if (horizontal)
+        area.addComponent<UiRect>().stretch(10, 0, 10, 0);
+    else
+        area.addComponent<UiRect>().stretch(0, 10, 0, 10);
+    GameObject& handle = node(area, "Handle");
+    UiRect& hr = handle.addComponent<UiRect>();
+    const float knob = (horizontal ? size.y : size.x) * 0.8f;
+    hr.sizeDelta = horizontal ? vec2{knob, knob - size.y} : vec2{knob - size.x, knob};
+    s.handleRect = hr;
+    Image& knobImage = handle.addComponent<Image>();
+    knobImage.sprite = textures::circle(128);
+    knobImage.raycastTarget = false;
+    s.targetGraphic = knobImage;
+    s.updateVisuals();
+    return s;
+}
+
+// A HUD counter: a dark plate with a small caption above a big number.
+Text& counter(GameObject& plate, const std::string& caption, Color band) {
+    box(plate, "Band", {0, 0.5f}, {4, 0}, {8, 56}, band);
+    label(plate, "Caption", caption, 15, {0, 0}, {80, 15}, {120, 20}, TextAnchor::MiddleLeft, kDim, true);
+    return label(plate, "Value", "0", 34, {0, 0}, {80, 46}, {120, 40}, TextAnchor::MiddleLeft, kText, true);
+}
+
+Text& line(GameObject& card, const std::string& name, const std::string& text, int size, float y, float width,
+           Color color = kText, bool bold = false) {
+    return label(card, name, text, size, {0.5f, 0}, {0, y}, {width, static_cast<float>(size) + 18},
+                 TextAnchor::MiddleCenter, color, bold);
+}
+
+// The row template of the versus board: rank, name and kills on a faint strip.
+PrefabRef boardRow() {
+    return makePrefab("LeaderBoardRow", [](GameObject& root) {
+        UiRect& r = root.addComponent<UiRect>();
+        r.place({0, 0}, {8, 0}, {kBoardWidth - 16, kRowHeight - 4});
+        r.pivot = {0, 0};
+        Image& back = root.addComponent<Image>();
+        back.color = Color{1, 1, 1, 0.05f};
+        back.raycastTarget = false;
+        SetPlayerInfo& row = root.addComponent<SetPlayerInfo>();
+        const auto cell = [&root](const char* name, float x, float w, TextAnchor align, Color color, bool bold) -> Text& {
+            GameObject& g = root.scene().createObject(name, &root.transform());
+            UiRect& cr = g.addComponent<UiRect>();
+            cr.anchorMin = {0, 0};
+            cr.anchorMax = {0, 1};
+            cr.pivot = {0, 0.5f};
+            cr.anchoredPosition = {x, 0};
+            cr.sizeDelta = {w, 0};
+            Text& t = g.addComponent<Text>();
+            t.fontSize = 20;
+            t.alignment = align;
+            t.color = color;
+            t.bold = bold;
+            t.horizontalOverflow = Text::HorizontalOverflow::Overflow;
+            return t;
+        };
+        constexpr float rowWidth = kBoardWidth - 16;
+        row.playerIndex = &cell("Index", 8, 44, TextAnchor::MiddleLeft, kAccent, true);
+        row.playerIndex->text = "#";
+        row.playerName = &cell("Name", 52, rowWidth - 52 - 60, TextAnchor::MiddleLeft, kText, false);
+        row.playerScore = &cell("Score", rowWidth - 58, 50, TextAnchor::MiddleRight, kText, true);
+    });
+}
+
+}  // namespace
+
+Built build(Scene& scene, const Options& options) {
+    using P = PlayerPrefsManager;
+    const bool story = options.story;
+    const int mode = P::GetGameMode();
+
+    // ---- the controller and its sounds ----
+    GameObject& root = scene.createObject("GameStateManager");
+    AudioSource& resultVoice = root.addComponent<AudioSource>();
+    resultVoice.bus = AudioBus::Sfx;
+    GameStateManager& gsm = root.addComponent<GameStateManager>();
+    const Ref<GameStateManager> g = gsm;
+    gsm.winEffect = synth::clip(synth::SoundId::WinJingle);
+
+    GameObject& clickObj = scene.createObject("ButtonClick");
+    AudioSource& click = clickObj.addComponent<AudioSource>();
+    click.clip = synth::clip(synth::SoundId::UiClick);
+    click.volume = 0.8f;
+    gsm.buttonAudioSource = click;
+    const Ref<AudioSource> clickRef = click;
+
+    GameObject& musicObj = scene.createObject("Music");
+    AudioSource& music = musicObj.addComponent<AudioSource>();
+    music.clip = synth::clip(synth::SoundId::Music);
+    music.loop = true;
+    music.playOnAwake = true;
+    music.bus = AudioBus::Music;
+    music.volume = 0.35f;  // under the guns
+    gsm.bgMusicAudioSource = music;
+
+    if (!story) root.addComponent<NoCutScene>().controller = g;
+
+    GameObject& canvas = scene.createObject("HudCanvas");
+    canvas.addComponent<Canvas>().sortOrder = 1;  // over anything a scene puts on a canvas of its own
+    canvas.addComponent<UiRect>();
+
+    // ---- in play ----
+    GameObject& play = panelNode(canvas, kGameplayScreen);
+    gsm.gameplayScreen = play;
+
+    // The overlay pictures the guns switch: sniper scope, screen noise, zoom slider. Under everything else.
+    PlayerUIManager& overlay = canvas.addComponent<PlayerUIManager>();
+    GameObject& scope = fill(play, "Scope", colors::black);
+    scope.getComponent<Image>()->sprite = textures::scopeOverlay(512);
+    scope.getComponent<Image>()->raycastTarget = false;
+    scope.setActive(false);
+    overlay.scope = scope;
+    GameObject& noise = fill(play, "Noise", Color{1, 1, 1, 0.16f});
+    noise.getComponent<Image>()->sprite = textures::noise(256, 77, {0.5f, 0.5f, 0.5f, 1}, 0.5f);
+    noise.getComponent<Image>()->raycastTarget = false;
+    noise.setActive(false);
+    overlay.noise = noise;
+    Slider& zoom = slider(play, "ZoomSlider", {1, 0.5f}, {-330, 0}, {56, 300}, Slider::Direction::BottomToTop);
+    zoom.setMinValue(0);
+    zoom.setMaxValue(1);
+    zoom.gameObject().setActive(false);
+    overlay.slider = zoom;
+
+    // Survival clock and kill counter, top left.
+    GameObject& timeBar = box(play, "TimeBar", {0, 0}, {92, 52}, {148, 72}, kBarBack);
+    gsm.timeBar = timeBar;
+    gsm.timeText = &counter(timeBar, "SECONDS", kAccent);
+    GameObject& killBar = box(play, "KilledBar", {0, 0}, {248, 52}, {148, 72}, kBarBack);
+    gsm.survivalKilledBar = killBar;
+    gsm.killedText = &counter(killBar, "KILLS", kDanger);
+
+    // The versus board, top left where survival has its counters. The rows join the panel's children after
+    // its header pieces; only their order among themselves counts.
+    GameObject& board = node(play, "LeaderBoard");
+    UiRect& boardRect = board.addComponent<UiRect>();
+    boardRect.place({0, 0}, {20, 16}, {kBoardWidth, kBoardHeader});
+    boardRect.pivot = {0, 0};
+    board.addComponent<Image>().color = kBarBack;
+    board.getComponent<Image>()->raycastTarget = false;
+    box(board, "Band", {0.5f, 0}, {0, 2}, {kBoardWidth, 4}, kVersusBlue);
+    label(board, "Title", "SCOREBOARD", 18, {0, 0}, {106, 24}, {180, 28}, TextAnchor::MiddleLeft, kDim, true);
+    label(board, "KillsHead", "KILLS", 16, {1, 0}, {-56, 24}, {80, 28}, TextAnchor::MiddleRight, kDim, true);
+    BoardLayout& layout = board.addComponent<BoardLayout>();
+    layout.panel = boardRect;
+    gsm.leaderBoardPanel = board;
+    gsm.leaderBoardPlayerInfo = boardRow();
+
+    // Kill notices, top centre, on a pill that fits the message.
+    GameObject& pill = box(play, "StatePill", {0.5f, 0}, {0, 132}, {400, 46}, Color{0, 0, 0, 0.55f});
+    pill.getComponent<Image>()->raycastTarget = false;
+    pill.setActive(false);
+    Text& state = label(play, "StateText", "", 24, {0.5f, 0}, {0, 132}, {1000, 46}, TextAnchor::MiddleCenter, kText, true);
+    gsm.stateText = state;
+    TextPill& statePill = state.gameObject().addComponent<TextPill>();
+    statePill.text = state;
+    statePill.pill = pill;
+
+    Button& pause = button(play, kPauseButton, "II", {1, 0}, {-56, 52}, {76, 76}, kBarBack, [g] { if (g) g->PauseGame(); },
+                           clickRef, 30);
+    gsm.pauseButton = pause.gameObject();
+
+    // ---- objective: letterbox bands over the preview or the intro, a briefing card at the bottom ----
+    GameObject& objective = panelNode(canvas, kObjectiveScreen);
+    gsm.gameObjectiveScreen = objective;
+    GameObject& topBand = box(objective, "TopBand", {0.5f, 0}, {0, 48}, {4000, 96}, Color{0, 0, 0, 0.72f});
+    GameObject& bottomBand = box(objective, "BottomBand", {0.5f, 1}, {0, -48}, {4000, 96}, Color{0, 0, 0, 0.72f});
+    (void)bottomBand;
+    std::string modeTag = story ? "STORY MISSION" : mode == 1 ? "VERSUS" : "SURVIVAL";
+    label(topBand, "Mode", modeTag, 20, {0.5f, 0.5f}, {0, -18}, {600, 28}, TextAnchor::MiddleCenter, kAccent, true);
+    label(topBand, "Title", options.mapTitle, 38, {0.5f, 0.5f}, {0, 16}, {1000, 48}, TextAnchor::MiddleCenter, kText, true);
+
+    GameObject& card = box(objective, "Card", {0.5f, 1}, {0, -200}, {820, 190}, kPanel);
+    box(card, "Accent", {0, 0.5f}, {4, 0}, {8, 190}, kAccent);
+    Text& heading = label(card, "Heading", story ? "" : "OBJECTIVE", 22, {0, 0}, {280, 34}, {500, 32},
+                          TextAnchor::MiddleLeft, kAccent, true);
+    std::string objectiveLine = options.objective;
+    if (objectiveLine.empty() && !story)
+        objectiveLine = mode == 1 ? "Top the scoreboard: every kill counts." : "Hold out as long as you can.";
+    Text& objectiveText = label(card, "Objective", objectiveLine, 24, {0, 0}, {280, 96}, {500, 72},
+                                TextAnchor::UpperLeft, kText);
+    if (!story)
+        label(card, "Pay", mode == 1 ? "Each kill of yours pays 30 cash." : "Each second pays 1 cash, each kill 20.", 19,
+              {0, 1}, {280, -30}, {500, 28}, TextAnchor::MiddleLeft, kGood, true);
+    Button& playBtn = button(card, kPlayButton, "PLAY", {1, 0.5f}, {-140, 0}, {220, 96}, kAccent,
+                             [g] { if (g) g->OkButton(); }, clickRef, 34);
+    playBtn.gameObject().setActive(false);
+    gsm.playButton = playBtn.gameObject();
+    Button& skipBtn = button(objective, kSkipButton, "SKIP  >>", {1, 0}, {-110, 48}, {180, 64}, kButton,
+                             [g] { if (g) g->SkipCutScene(); }, clickRef, 24);
+    skipBtn.gameObject().setActive(false);
+    gsm.skipButton = skipBtn.gameObject();
+
+    if (story) {
+        // The briefing of the chosen level from the game data: number, objective typed out, figures.
+        LevelObjective& brief = card.addComponent<LevelObjective>();
+        brief.missionCounterText = heading;
+        if (options.objective.empty()) {
+            TextTyper& typer = objectiveText.gameObject().addComponent<TextTyper>();
+            typer.textt = objectiveText;
+            typer.letterPause = 0.03f;
+            brief.objectiveText = typer;
+        }
+        brief.expText = &label(card, "Exp", "", 18, {1, 0}, {-140, 22}, {220, 24}, TextAnchor::MiddleCenter, kDim, true);
+        brief.levelCashText =
+            &label(card, "Reward", "", 18, {1, 1}, {-140, -22}, {220, 24}, TextAnchor::MiddleCenter, kGood, true);
+        const int line = P::GetMap();
+        const int number = line == 2 ? P::GetCurrentLevelOfStoryTwo() : P::GetCurrentLevelOfStoryOne();
+        brief.SetObjectiveIndex(std::max(0, number - 1));
+    }
+
+    // ---- pause menu ----
+    GameObject* pauseCard = nullptr;
+    GameObject& pauseScreen = dialog(canvas, kPauseScreen, {760, story ? 600.0f : 540.0f}, &pauseCard);
+    gsm.gamePauseScreen = pauseScreen;
+    line(*pauseCard, "Title", "PAUSED", 44, 58, 600, kText, true);
+    Toggle& sound = toggle(*pauseCard, "SoundToggle", "SOUND", {0, 0}, {130, 140}, 200);
+    Toggle& musicToggle = toggle(*pauseCard, "MusicToggle", "MUSIC", {0, 0}, {370, 140}, 200);
+    Toggle& colour = toggle(*pauseCard, "ColourToggle", "VIVID", {0, 0}, {610, 140}, 200);
+    sound.onValueChanged.addListener([g](bool) { if (g) g->Set_AmbientSound(); });
+    musicToggle.onValueChanged.addListener([g](bool) { if (g) g->Set_AmbientMusic(); });
+    colour.onValueChanged.addListener([g](bool) { if (g) g->Set_AmplifyColor(); });
+    gsm.ambientSound = sound;
+    gsm.ambientMusic = musicToggle;
+    gsm.amplifyColor = colour;
+    label(*pauseCard, "SensHead", "LOOK SENSITIVITY", 20, {0, 0}, {190, 214}, {320, 30}, TextAnchor::MiddleLeft, kAccent, true);
+    Slider& sensSlider = slider(*pauseCard, "Sensitivity", {0, 0}, {350, 258}, {580, 48});
+    sensSlider.setMinValue(1);
+    sensSlider.setMaxValue(10);
+    SenstivitySettings& sens = sensSlider.gameObject().addComponent<SenstivitySettings>();
+    sens.slider = sensSlider;
+    sens.source = click;
+    sens.settingText = &label(*pauseCard, "SensValue", "", 30, {0, 0}, {690, 258}, {70, 44}, TextAnchor::MiddleCenter, kText, true);
+    const Ref<SenstivitySettings> sensRef = sens;
+    sensSlider.onValueChanged.addListener([sensRef](float) { if (sensRef) sensRef->Test(); });
+    gsm.sensitivity = sens;
+    button(*pauseCard, kResumeButton, "RESUME", {0.5f, 0}, {0, 356}, {420, 84}, kAccent, [g] { if (g) g->ResumeGame(); },
+           clickRef, 32);
+    button(*pauseCard, "HudPauseRetryButton", "RETRY", {0.5f, 0}, {-160, 460}, {300, 72}, kButton,
+           [g] { if (g) g->RetryButton(); }, clickRef);
+    button(*pauseCard, kPauseMenuButton, "MAIN MENU", {0.5f, 0}, {160, 460}, {300, 72}, kButton,
+           [g] { if (g) g->MainMenuButton(); }, clickRef);
+
+    // ---- results of an arena match (or a story death) ----
+    GameObject* survCard = nullptr;
+    GameObject& survival = dialog(canvas, kSurvivalResultScreen, {760, 520}, &survCard, Color{0.02f, 0.02f, 0.04f, 0.8f});
+    gsm.survivalResultScreen = survival;
+    line(*survCard, "Title", mode == 1 ? "MATCH OVER" : "YOU WERE TAKEN DOWN", 40, 60, 700, kText, true);
+    GameObject& stats = box(*survCard, "Stats", {0.5f, 0}, {0, 200}, {660, 150}, kCard);
+    if (mode == 1) {
+        // Versus has no clock: the controller writes its verdict into the two value lines and hides the
+        // captions, so they stack as a headline and a prompt.
+        gsm.survivalKillText = &label(stats, "Kills", "", 50, {0.5f, 0}, {0, 54}, {620, 66}, TextAnchor::MiddleCenter, kText, true);
+        gsm.surviedText = &label(stats, "Survived", "", 26, {0.5f, 0}, {0, 110}, {620, 36}, TextAnchor::MiddleCenter, kAccent, true);
+        gsm.survivalKillTextInfo = &label(stats, "KillsInfo", "KILLS", 18, {0.5f, 0}, {0, 14}, {300, 24},
+                                          TextAnchor::MiddleCenter, kDim, true);
+        gsm.surviedTextInfo = &label(stats, "SurvivedInfo", "", 18, {0.5f, 0}, {0, 14}, {300, 24},
+                                     TextAnchor::MiddleCenter, kDim, true);
+    } else {
+        gsm.surviedTextInfo = &label(stats, "SurvivedInfo", "SECONDS SURVIVED", 18, {0.25f, 0}, {0, 34}, {300, 28},
+                                     TextAnchor::MiddleCenter, kDim, true);
+        gsm.surviedText = &label(stats, "Survived", "0", 52, {0.25f, 0}, {0, 92}, {320, 70}, TextAnchor::MiddleCenter, kText, true);
+        gsm.survivalKillTextInfo = &label(stats, "KillsInfo", "KILLS", 18, {0.75f, 0}, {0, 34}, {300, 28},
+                                          TextAnchor::MiddleCenter, kDim, true);
+        gsm.survivalKillText = &label(stats, "Kills", "0", 52, {0.75f, 0}, {0, 92}, {320, 70}, TextAnchor::MiddleCenter, kText, true);
+        box(stats, "Divider", {0.5f, 0.5f}, {0, 0}, {3, 110}, Color{1, 1, 1, 0.12f});
+    }
+    gsm.cashEarned = &line(*survCard, "CashEarned", "", 32, 318, 660, kGood, true);
+    button(*survCard, kResultsRetryButton, "PLAY AGAIN", {0.5f, 1}, {-170, -70}, {310, 84}, kAccent,
+           [g] { if (g) g->RetryButton(); }, clickRef, 28);
+    button(*survCard, kResultsMenuButton, "MAIN MENU", {0.5f, 1}, {170, -70}, {310, 84}, kButton,
+           [g] { if (g) g->MainMenuButton(); }, clickRef, 28);
+
+    // ---- level completed, with the double-reward offer ----
+    GameObject* doneCard = nullptr;
+    GameObject& done = dialog(canvas, kLevelCompletedScreen, {780, 560}, &doneCard, Color{0.02f, 0.02f, 0.04f, 0.8f});
+    gsm.levelCompletedScreen = done;
+    line(*doneCard, "Title", "MISSION COMPLETE", 44, 62, 720, kText, true);
+    line(*doneCard, "Sub", "Area secured. Good work, soldier.", 22, 112, 720, kDim);
+    gsm.currentEarnedCash = &line(*doneCard, "CashEarned", "", 36, 180, 700, kGood, true);
+    GameObject& offer = box(*doneCard, "DoubleRewardOffer", {0.5f, 0}, {0, 290}, {660, 110}, kCard);
+    gsm.doubleReward = offer;
+    label(offer, "Pitch", "Watch a short video\nto double your cash", 22, {0, 0.5f}, {190, 0}, {340, 80},
+          TextAnchor::MiddleLeft, kText);
+    Button& doubleBtn = button(offer, kDoubleRewardButton, "x2 CASH", {1, 0.5f}, {-130, 0}, {220, 76}, kGood,
+                               [g] { if (g) g->DoubleRewardVideo(); }, clickRef, 28);
+    gsm.doubleRewardBtn = doubleBtn.gameObject();
+    Button& next = button(*doneCard, kLevelNextButton, "NEXT", {0.5f, 1}, {0, -160}, {660, 76}, kAccent,
+                          [g] { if (g) g->NextButton(); }, clickRef, 30);
+    Button& levels = button(*doneCard, kLevelsButton, "LEVELS", {0.5f, 1}, {-170, -62}, {320, 68}, kButton,
+                            [g] { if (g) g->LevelsButton(); }, clickRef);
+    if (!story) {
+        // An arena completes only through a scripted survival end: there is no next level to go to, and
+        // the next button would move the stored story progress on. Play again instead.
+        next.gameObject().setActive(false);
+        levels.gameObject().setActive(false);
+        button(*doneCard, "HudLevelRetryButton", "PLAY AGAIN", {0.5f, 1}, {-170, -62}, {320, 68}, kAccent,
+               [g] { if (g) g->RetryButton(); }, clickRef);
+    }
+    button(*doneCard, kLevelMenuButton, "MAIN MENU", {0.5f, 1}, {170, -62}, {320, 68}, kButton,
+           [g] { if (g) g->MainMenuButton(); }, clickRef);
+
+    // ---- the skip-level offer: from the pause menu of a story level ----
+    GameObject* skipCard = nullptr;
+    GameObject& skipOffer = dialog(canvas, "HudSkipLevelOffer", {680, 330}, &skipCard, kShade, kTopCard);
+    gsm.skipLevel = skipOffer;
+    line(*skipCard, "Title", "STUCK ON THIS ONE?", 34, 60, 620, kText, true);
+    line(*skipCard, "Body", "Skip the level: it counts as completed\nand pays its reward.", 22, 140, 620, kDim);
+    const Ref<GameObject> skipRef = skipOffer;
+    button(*skipCard, kSkipLevelButton, "SKIP LEVEL", {0.5f, 1}, {-150, -62}, {270, 76}, kAccent,
+           [g] { if (g) g->SkipTheLevel(); }, clickRef);
+    button(*skipCard, "HudSkipLevelCancel", "KEEP TRYING", {0.5f, 1}, {150, -62}, {270, 76}, kButton,
+           [skipRef] { GameStateManager::SetFalse(skipRef.get()); }, clickRef);
+    if (story)
+        button(*pauseCard, "HudPauseSkipLevel", "SKIP THIS LEVEL", {0.5f, 1}, {0, -52}, {620, 56}, kCard,
+               [skipRef] { GameStateManager::SetTrue(skipRef.get()); }, clickRef, 22);
+
+    // ---- rate request, over the results ----
+    GameObject* rateCard = nullptr;
+    GameObject& rate = dialog(canvas, kRateScreen, {680, 330}, &rateCard, kShade, kTopCard);
+    gsm.gameRateScreen = rate;
+    RateUs& rateUs = rate.addComponent<RateUs>();
+    const Ref<RateUs> rateRef = rateUs;
+    const Ref<GameObject> rateObj = rate;
+    line(*rateCard, "Title", "ENJOYING ZENTRA?", 36, 62, 620, kText, true);
+    line(*rateCard, "Body", "A rating on the store helps us a lot.", 22, 130, 620, kDim);
+    button(*rateCard, "HudRateButton", "RATE NOW", {0.5f, 1}, {-150, -62}, {270, 76}, kAccent,
+           [rateRef] { if (rateRef) rateRef->RateUsButton(); }, clickRef);
+    // Later is no answer: the request comes back at a later completion.
+    button(*rateCard, kRateLaterButton, "LATER", {0.5f, 1}, {150, -62}, {270, 76}, kButton,
+           [rateObj] { GameStateManager::SetFalse(rateObj.get()); }, clickRef);
+
+    // ---- info dialog ----
+    GameObject* infoCard = nullptr;
+    GameObject& infoScreen = dialog(canvas, kInfoScreen, {660, 280}, &infoCard, kShade, kTopCard);
+    GameObject& infoObj = scene.createObject("InfoDialoge");
+    InfoDialoge& info = infoObj.addComponent<InfoDialoge>();
+    info.infoDialogeMenu = infoScreen;
+    info.infoText = &label(*infoCard, "Message", "", 28, {0.5f, 0}, {0, 100}, {600, 120});
+    const Ref<InfoDialoge> infoRef = info;
+    button(*infoCard, kInfoOkButton, "OK", {0.5f, 1}, {0, -56}, {240, 76}, kAccent,
+           [infoRef] { if (infoRef) infoRef->HideDialoges(); }, clickRef);
+    gsm.infoDialoge = info;
+
+    // ---- loading overlay ----
+    GameObject& loading = fill(canvas, kLoadingScreen, Color{0.03f, 0.04f, 0.06f, 1});
+    gsm.loading = loading;
+    label(loading, "Title", "ZENTRA", 80, {0.5f, 0.5f}, {0, -120}, {700, 110}, TextAnchor::MiddleCenter, kText, true);
+    GameObject& bar = box(loading, "Bar", {0.5f, 0.5f}, {0, 20}, {520, 14}, Color{1, 1, 1, 0.12f});
+    GameObject& barFill = fill(bar, "Fill", kAccent);
+    barFill.getComponent<UiRect>()->stretch(0, 0, 200, 0);
+    label(loading, "Status", "LOADING...", 24, {0.5f, 0.5f}, {0, 70}, {400, 40}, TextAnchor::MiddleCenter, kDim, true);
+
+    // ---- the touch controls: the HUD has its own pause button, so the stick layout leaves its own out ----
+    TouchControls& touch = canvas.addComponent<TouchControls>();
+    std::erase_if(touch.layout.buttons, [](const TouchButtonLayout& b) { return b.action == TouchAction::Pause; });
+    TouchWhilePlaying& gate = canvas.addComponent<TouchWhilePlaying>();
+    gate.touch = touch;
+    gate.gameplay = play;
+    gate.covers = {objective, pauseScreen, survival, done, skipOffer, rate, infoScreen, loading};
+
+    // Switched off until their flows show them; the info dialog and the loading overlay draw over the rest.
+    for (GameObject* s : {&objective, &pauseScreen, &survival, &done, &skipOffer, &rate, &infoScreen, &loading})
+        s->setActive(false);
+    infoScreen.transform().setAsLastSibling();
+    loading.transform().setAsLastSibling();
+
+    return Built{&gsm, &canvas};
+}
+
+}  // namespace zen::content::hud

@@ -1,0 +1,167 @@
+// The spawned player's own view drawn offscreen in a small lit yard: the health and ammunition read-outs in
+// the bottom corners, the crosshair, the hit marker after a hit, the blood overlay after being hit, and the
+// sniper's scope picture. The pictures are written to disk ($ZENTRA_RENDER_OUT, else the temp folder).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/platform/sdl_window.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/gl_backend.hpp"
+#include "engine/render/png.hpp"
+#include "engine/render/procedural_textures.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/render/renderers.hpp"
+#include "game/opponents/OpponentTemplates.hpp"
+#include "game/opponents/botAi.hpp"
+#include "game/player/PlayerTemplate.hpp"
+#include "game/player/characterControls.hpp"
+#include "game/profile/PlayerPrefsManager.hpp"
+#include "game/weapons/gunScript.hpp"
+#include "game/weapons/wepManager.hpp"
+#include "unit/menus_fixture.hpp"
+
+using namespace zen;
+using P = PlayerPrefsManager;
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+
+    // Pixels in a region (fractions of the picture, top-left origin) that pass a test.
+    template <class Pred>
+    int count(float x0, float y0, float x1, float y1, Pred pred) const {
+        int n = 0;
+        for (int y = static_cast<int>(y0 * static_cast<float>(height)); y < static_cast<int>(y1 * static_cast<float>(height)); ++y)
+            for (int x = static_cast<int>(x0 * static_cast<float>(width)); x < static_cast<int>(x1 * static_cast<float>(width)); ++x) {
+                const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+                n += pred(glm::ivec3{rgba[i], rgba[i + 1], rgba[i + 2]}) ? 1 : 0;
+            }
+        return n;
+    }
+};
+
+bool white(glm::ivec3 c) { return c.r > 220 && c.g > 220 && c.b > 220; }
+bool light(glm::ivec3 c) { return c.r > 185 && c.g > 185 && c.b > 185; }  // white, partly faded
+bool bloody(glm::ivec3 c) { return c.r > 90 && c.r > c.g * 2 && c.r > c.b * 2; }
+bool black(glm::ivec3 c) { return c.r < 20 && c.g < 20 && c.b < 20; }
+
+class PlayerHudPicture : public ::testing::Test {
+protected:
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<test::MenusWorld> m;
+    std::shared_ptr<ScriptedDevice> pad = std::make_shared<ScriptedDevice>();
+    characterControls* player = nullptr;
+
+    void SetUp() override {
+        SdlWindow::Settings ws;
+        ws.size = {1280, 720};
+        window = SdlWindow::create(ws);
+        if (!window) GTEST_SKIP() << "no GL context here";
+        m = std::make_unique<test::MenusWorld>();
+        m->app->setScreenSize(window->drawableSize());
+        m->world.addSystem<RenderSystem>(m->world, makeGlBackend());
+        m->world.input().addDevice(pad);
+        m->world.random().setSeed(7);
+        P::SetPlayerName("Ace");
+        P::SetGameMode(2);  // no spawner: the opponents here only stand and take hits
+    }
+    void TearDown() override {
+        m.reset();
+        window.reset();
+    }
+
+    // A floor, a wall and a sun, a soldier bot straight ahead, and the player's character played from here.
+    void spawn(int gun) {
+        P::SetCurrentlySelectedGun(gun);
+        World& w = m->world;
+        RenderSystem::of(w).settings().ambientLight = Color{0.45f, 0.48f, 0.55f, 1};
+        GameObject& sun = w.createObject("Sun");
+        sun.transform().setEulerAngles({50, 30, 0});
+        sun.addComponent<Light>();
+        GameObject& floor = w.createObject("Floor");
+        floor.transform().setPosition({0, -0.5f, 0});
+        floor.addComponent<BoxCollider>().setSize({60, 1, 60});
+        auto& ground = floor.addComponent<MeshRenderer>();
+        ground.mesh = Mesh::box({60, 1, 60});
+        ground.setMaterial(Material::make("Sand", colors::white, textures::sand(), {12, 12}));
+        GameObject& wall = w.createObject("Wall");
+        wall.transform().setPosition({0, 3, 25});
+        auto& bricks = wall.addComponent<MeshRenderer>();
+        bricks.mesh = Mesh::box({40, 6, 1});
+        bricks.setMaterial(Material::make("Bricks", colors::white, textures::bricks(), {6, 1}));
+        // It stands still for the picture: no shots of its own to splash the screen before the test does.
+        GameObject& bot = w.instantiate(*OpponentTemplates::soldierBot(), {0, OpponentTemplates::kBaseOffset, 6});
+        bot.getComponent<botAi>()->setEnabled(false);
+        GameObject& copy = w.instantiate(*PlayerTemplate::player(), vec3{0, 1, 0}, math::identity);
+        player = copy.getComponent<characterControls>();
+        player->MakeLocalPlayer();
+        frames(40);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            window->pollEvents();
+            m->world.step(1.0f / 60.0f);
+            window->swap();
+        }
+    }
+    Picture shoot(const std::string& name) {
+        frames(1);
+        Picture p;
+        EXPECT_TRUE(RenderSystem::of(m->world).backend().readPixels(p.width, p.height, p.rgba));
+        const char* env = std::getenv("ZENTRA_RENDER_OUT");
+        const std::filesystem::path dir = env ? env : std::filesystem::temp_directory_path() / "zentra_player";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(writePng((dir / (name + ".png")).string(), p.width, p.height, p.rgba));
+        return p;
+    }
+};
+
+TEST_F(PlayerHudPicture, ReadOutsCrosshairHitMarkerAndBloodOverlay) {
+    spawn(0);
+    const Picture plain = shoot("player_hud");
+    ASSERT_EQ(plain.width, 1280);
+    // "HP: 150" at the bottom left and "30/30 /6" at the bottom right, white on their dark panels.
+    EXPECT_GT(plain.count(0.0f, 0.88f, 0.18f, 1.0f, white), 300);
+    EXPECT_GT(plain.count(0.82f, 0.88f, 1.0f, 1.0f, white), 300);
+    // The crosshair's four white arms around the centre.
+    const int cross = plain.count(0.47f, 0.45f, 0.53f, 0.55f, white);
+    EXPECT_GT(cross, 60);
+
+    // A shot into the bot ahead: the hit marker joins the crosshair in the middle.
+    pad->setButton("Fire1", true);
+    frames(20);
+    pad->setButton("Fire1", false);
+    auto* rifle = player->gameObject().getComponentInChildren<wepManager>(true)->currentPrimary()->getComponent<gunScript>();
+    ASSERT_GT(rifle->hitMarkerOpacity(), 0.5f);
+    const Picture marked = shoot("player_hud_hit");
+    // The marker's strokes run diagonally, between the crosshair's arms.
+    auto diagonals = [](const Picture& p) {
+        return p.count(0.479f, 0.463f, 0.494f, 0.49f, light) + p.count(0.506f, 0.463f, 0.521f, 0.49f, light) +
+               p.count(0.479f, 0.51f, 0.494f, 0.537f, light) + p.count(0.506f, 0.51f, 0.521f, 0.537f, light);
+    };
+    EXPECT_LT(diagonals(plain), 10);
+    EXPECT_GT(diagonals(marked), 60) << "marker opacity " << rifle->hitMarkerOpacity();
+
+    // Hit by a bot: the blood overlay covers the screen and the read-out drops.
+    player->ApplyDamage(6, "Viper1", "Torso");
+    const Picture hurt = shoot("player_hud_blood");
+    EXPECT_GT(hurt.count(0.0f, 0.0f, 1.0f, 0.8f, bloody), plain.count(0.0f, 0.0f, 1.0f, 0.8f, bloody) + 20000);
+}
+
+TEST_F(PlayerHudPicture, TheSnipersScopeFillsTheScreenOnceFullyAimed) {
+    spawn(3);
+    pad->setMouseButton(1, true);
+    frames(90);
+    const Picture scoped = shoot("player_scope");
+    // The scope's black surround at the corners, the clear glass in the middle, no crosshair over it.
+    EXPECT_GT(scoped.count(0.0f, 0.0f, 0.12f, 0.2f, black), 20000);
+    EXPECT_LT(scoped.count(0.0f, 0.0f, 0.12f, 0.2f, black), 153 * 144 + 1);
+    EXPECT_LT(scoped.count(0.45f, 0.4f, 0.55f, 0.6f, black), 2000);
+    pad->setMouseButton(1, false);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The five arena scenes, headless: built from their maps, set up for the chosen mode, walkable from the
+// player's spawns to the opponents', and playing once the objective is confirmed.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <memory>
+
+#include "content/content.hpp"
+#include "content/scenes/arena_map.hpp"
+#include "content/scenes/gameplay_hud.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/nav/nav_mesh.hpp"
+#include "engine/platform/services.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/ui/controls.hpp"
+#include "game/gameplay/GameStateManager.hpp"
+#include "game/gameplay/LevelLoader.hpp"
+#include "game/gameplay/LevelManager.hpp"
+#include "game/gameplay/SurvivalMode.hpp"
+#include "game/gameplay/VSMode.hpp"
+#include "game/opponents/botAi.hpp"
+#include "game/opponents/dummyAi.hpp"
+#include "game/opponents/zombieAi.hpp"
+#include "game/player/characterControls.hpp"
+#include "game/profile/PlayerPrefsManager.hpp"
+#include "support/probe.hpp"
+
+using namespace zen;
+
+namespace {
+
+struct ArenaCase {
+    const char* scene;
+    const char* map;
+    int buildIndex;
+    bool zombies;
+};
+constexpr ArenaCase kArenas[] = {
+    {"Arena", "arena", 2, false},          {"Crossmaze", "crossmaze", 3, false}, {"Zombie Land", "zombie_land", 4, true},
+    {"Desert", "desert", 5, false},        {"Dirt", "dirt", 6, false},
+};
+
+void PrintTo(const ArenaCase& c, std::ostream* os) { *os << c.scene; }
+
+struct ArenaWorld {
+    std::shared_ptr<MemoryPrefStore> store = std::make_shared<MemoryPrefStore>();
+    World world;
+
+    explicit ArenaWorld(int gameMode) {
+        world.setApp(std::make_shared<HeadlessServices>());
+        PlayerPrefs::setStore(store);
+        PlayerPrefsManager::SetGameMode(gameMode);
+        PlayerPrefsManager::SetPlayerName("Ace");
+        world.random().setSeed(77);
+        world.ensureSystem<NavMeshSystem>();
+        content::registerScenes(world);
+    }
+    ~ArenaWorld() { PlayerPrefs::setStore(nullptr); }
+
+    // Loads the scene and returns the processor time that building it and making it active (the nav bake
+    // with it) took, in milliseconds: processor rather than wall time, so a busy machine does not inflate it.
+    double load(const char* scene) {
+        const double t0 = threadMs();
+        EXPECT_TRUE(world.loadScene(scene));
+        world.step(1 / 60.0f);
+        const double ms = threadMs() - t0;
+        world.step(1 / 60.0f);  // the scene's first frame: its components start
+        return ms;
+    }
+    static double threadMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    }
+    void seconds(double s) { test::run(world, static_cast<int>(s * 60 + 0.5)); }
+    int opponents() const {
+        int n = 0;
+        for (dummyAi* d : world.findObjectsOfType<dummyAi>()) n += !d->gameObject().destroyPending();
+        return n;
+    }
+};
+
+// A floor point under a spawn point, on the nav mesh.
+std::optional<vec3> onMesh(NavMeshSystem& nav, const Transform& spawn) {
+    return nav.samplePosition(spawn.position() - vec3{0, 0.9f, 0}, 1.5f);
+}
+
+class ArenaScenes : public ::testing::TestWithParam<std::tuple<ArenaCase, int>> {};
+
+TEST_P(ArenaScenes, BuildsTheModesSetUpAndPlaysOnceTheObjectiveIsConfirmed) {
+    const auto [arena, mode] = GetParam();
+    ArenaWorld a(mode);
+    const double ms = a.load(arena.scene);
+    ASSERT_EQ(a.world.activeScene().name(), arena.scene);
+    EXPECT_EQ(a.world.activeScene().buildIndex(), arena.buildIndex);
+    RecordProperty("build_ms", std::to_string(static_cast<int>(ms)));
+    std::printf("[ measure  ] %s (mode %d): built with its nav mesh in %.1f ms of processor time\n", arena.scene, mode, ms);
+
+    // The level loader has switched on the set-up of the stored mode and left the other one off.
+    LevelLoader* loader = a.world.findObjectOfType<LevelLoader>();
+    ASSERT_NE(loader, nullptr);
+    ASSERT_TRUE(loader->environment && loader->survivalLevel && loader->vSLevel);
+    EXPECT_TRUE(loader->environment->activeSelf());
+    EXPECT_EQ(loader->survivalLevel->activeSelf(), mode == 0);
+    EXPECT_EQ(loader->vSLevel->activeSelf(), mode == 1);
+    ASSERT_TRUE(SurvivalMode::instance || VSMode::instance);
+    ArenaSpawner* spawner = mode == 0 ? static_cast<ArenaSpawner*>(SurvivalMode::instance.get())
+                                      : static_cast<ArenaSpawner*>(VSMode::instance.get());
+    ASSERT_NE(spawner, nullptr);
+
+    // One preview camera of at least two is on, and the controller shows the objective.
+    LevelManager* level = a.world.findObjectOfType<LevelManager>();
+    ASSERT_NE(level, nullptr);
+    ASSERT_GE(level->cameras.size(), 2u);
+    auto previewOn = [&] {
+        int on = 0;
+        for (const Ref<GameObject>& c : level->cameras) on += c && c->activeSelf();
+        return on;
+    };
+    EXPECT_EQ(previewOn(), 1);
+    ASSERT_NE(GameStateManager::instance.get(), nullptr);
+    EXPECT_NE(a.world.find(content::hud::kObjectiveScreen), nullptr);
+
+    // The look of the map is the world's now.
+    const content::MapData map = content::loadMap(arena.map);
+    const RenderSettings& look = RenderSystem::of(a.world).settings();
+    EXPECT_EQ(look.fog, map.fog.enabled);
+    EXPECT_FLOAT_EQ(look.fogDensity, map.fog.density);
+
+    // Every opponent spawn can be walked to from every player spawn.
+    NavMeshSystem& nav = *a.world.system<NavMeshSystem>();
+    ASSERT_TRUE(nav.hasMesh());
+    for (const Ref<Transform>& p : spawner->spawnsPlayer) {
+        const auto from = onMesh(nav, *p);
+        ASSERT_TRUE(from) << "player spawn " << p->gameObject().name() << " is off the nav mesh";
+        for (const Ref<Transform>& s : spawner->spawns) {
+            const auto to = onMesh(nav, *s);
+            ASSERT_TRUE(to) << s->gameObject().name() << " is off the nav mesh";
+            const NavPath path = nav.calculatePath(*from, *to);
+            EXPECT_EQ(path.status, NavPathStatus::Complete)
+                << p->gameObject().name() << " to " << s->gameObject().name() << " at " << s->position().x << ","
+                << s->position().z;
+        }
+    }
+
+    // Five opponents half a second in, of the map's kind.
+    a.seconds(0.6);
+    EXPECT_EQ(a.opponents(), 5);
+    EXPECT_EQ(a.world.findObjectsOfType<zombieAi>().size(), arena.zombies ? 5u : 0u);
+    EXPECT_EQ(a.world.findObjectsOfType<botAi>().size(), arena.zombies ? 0u : 5u);
+    EXPECT_EQ(a.world.find("Ace"), nullptr) << "no player before the objective is confirmed";
+
+    // The objective's button starts play: the preview camera goes off and the player stands at a spawn.
+    GameObject* play = a.world.find(content::hud::kPlayButton);
+    ASSERT_NE(play, nullptr);
+    play->getComponent<Button>()->click();
+    a.seconds(0.1);
+    EXPECT_EQ(previewOn(), 0);
+    GameObject* player = a.world.find("Ace");
+    ASSERT_NE(player, nullptr);
+    auto* controls = player->getComponent<characterControls>();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->enabled());
+    Camera* eyes = Camera::main(a.world);
+    ASSERT_NE(eyes, nullptr);
+    EXPECT_EQ(eyes->gameObject().getComponentInParent<characterControls>(), controls) << "the player's own view is on";
+    EXPECT_EQ(eyes->skyHorizonColor, Color(vec3(map.sky.horizon), 1)) << "the player sees the map's sky";
+    const vec3 start = player->transform().position();
+    a.seconds(1.0);
+    ASSERT_EQ(a.world.find("Ace"), player);
+    EXPECT_GT(player->transform().position().y, start.y - 0.3f) << "the player must stand on the floor, not fall";
+    EXPECT_GE(a.opponents(), 4);
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<ArenaCase, int>>& info) {
+    std::string name = std::get<0>(info.param).map;
+    return name + (std::get<1>(info.param) == 0 ? "_Survival" : "_Versus");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllArenas, ArenaScenes, ::testing::Combine(::testing::ValuesIn(kArenas), ::testing::Values(0, 1)),
+                         caseName);
+
+TEST(ArenaScenesOrder, TheArenasFollowTheMenusThenTheStoryLinesInBuildOrder) {
+    ArenaWorld a(0);
+    for (const ArenaCase& c : kArenas) {
+        const SceneDef* def = a.world.sceneDef(c.buildIndex);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->name, c.scene);
+        EXPECT_GE(def->steps.size(), 3u) << "a few steps, so the loading bar moves";
+    }
+    ASSERT_NE(a.world.sceneDef(7), nullptr);
+    EXPECT_EQ(a.world.sceneDef(7)->name, "StoryOne_Levels");
+    ASSERT_NE(a.world.sceneDef(8), nullptr);
+    EXPECT_EQ(a.world.sceneDef(8)->name, "StoryTwo_Levels");
+    ASSERT_NE(a.world.sceneDef("Showcase"), nullptr);
+    EXPECT_GT(a.world.sceneDef("Showcase")->buildIndex, 8);
+}
+
+// A broken map file must not stop the game: the scene comes up as the stand-in arena and plays.
+TEST(ArenaScenesFallback, ABrokenMapFileGivesAPlayableStandIn) {
+    const std::string dir = ::testing::TempDir() + "zentra_maps_broken";
+    std::filesystem::create_directories(dir + "/maps");
+    {
+        std::ofstream(dir + "/maps/desert.json") << "{ \"name\": \"Desert\", ";
+    }
+    const char* before = std::getenv("ZENTRA_CONTENT_DIR");
+    const std::string saved = before ? before : "";
+    ::setenv("ZENTRA_CONTENT_DIR", dir.c_str(), 1);
+    {
+        log::Capture capture;
+        ArenaWorld a(0);
+        a.load("Desert");
+        EXPECT_TRUE(capture.contains("stand-in"));
+        EXPECT_EQ(a.world.activeScene().name(), "Desert");
+        EXPECT_TRUE(a.world.system<NavMeshSystem>()->hasMesh());
+        a.seconds(0.6);
+        EXPECT_EQ(a.opponents(), 5);
+        a.world.find(content::hud::kPlayButton)->getComponent<Button>()->click();
+        a.seconds(0.2);
+        EXPECT_NE(a.world.find("Ace"), nullptr);
+    }
+    if (before)
+        ::setenv("ZENTRA_CONTENT_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("ZENTRA_CONTENT_DIR");
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// The shared gameplay screens driven the way a player drives them: by tapping what is on the screen.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "content/scenes/gameplay_hud.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/touch_controls.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "engine/ui/ui_system.hpp"
+#include "game/gameplay/GameStateManager.hpp"
+#include "game/gameplay/LevelManager.hpp"
+#include "game/gameplay/SetPlayerInfo.hpp"
+#include "game/profile/PlayerPrefsManager.hpp"
+#include "support/probe.hpp"
+
+using namespace zen;
+namespace hud = zen::content::hud;
+using P = PlayerPrefsManager;
+
+namespace {
+
+// A gameplay scene with nothing but the HUD and a level manager announcing the level (no spawners: play
+// starts without a player), and a stand-in for the menus.
+struct HudScene {
+    World world;
+    std::shared_ptr<MemoryPrefStore> store = std::make_shared<MemoryPrefStore>();
+    std::shared_ptr<ScriptedDevice> finger = std::make_shared<ScriptedDevice>();
+    hud::Built built;
+    int menusLoaded = 0;
+
+    explicit HudScene(int gameMode, bool story = false) {
+        PlayerPrefs::setStore(store);
+        P::SetGameMode(gameMode);
+        P::SetPlayerName("Ace");
+        P::SetAmbientSound(P::FlagYes);
+        P::SetAmbientMusic(P::FlagYes);
+        P::SetSMap(1);
+        P::SetCurrentLevelOfStoryOne(2);
+        GameStateManager::rateScreenCounter = 1;
+        world.input().addDevice(finger);
+        world.registerScene({"Menus", 1, {[this](Scene& s) {
+                                 ++menusLoaded;
+                                 s.createObject("MenuRoot");
+                             }}});
+        world.registerScene({"Gameplay", 2, {[this, story](Scene& s) {
+                                 built = hud::build(s, {"Crossmaze", "", story});
+                                 GameObject& level = s.createObject("LevelManager");
+                                 GameObject& cam = s.createObject("PreviewCam");
+                                 cam.setActive(false);
+                                 level.addComponent<LevelManager>().cameras.emplace_back(&cam);
+                             }}});
+        world.loadScene("Gameplay");
+        frames(2);
+    }
+    ~HudScene() { PlayerPrefs::setStore(nullptr); }
+
+    void frames(int n) { test::run(world, n); }
+    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+    GameStateManager& gsm() { return *built.controller; }
+    GameObject* find(const char* name) { return world.activeScene().findInScene(name); }
+    bool shown(const char* name) {
+        GameObject* g = find(name);
+        return g && g->activeInHierarchy();
+    }
+
+    // Where a finger would press `name`: the centre of its rect, if that spot reaches the control itself.
+    std::optional<vec2> tapPoint(const char* name) {
+        GameObject* g = find(name);
+        if (!g || !g->activeInHierarchy()) return std::nullopt;
+        const UiRect* rect = g->getComponent<UiRect>();
+        const PointerHandler* handler = g->getComponent<PointerHandler>();
+        if (!rect || !handler) return std::nullopt;
+        const vec2 centre = rect->screenRect().center();
+        if (world.system<UiSystem>()->handlerAt(centre) != handler) return std::nullopt;
+        return centre;
+    }
+    // Taps `name` and lets the screen answer; false when the button cannot be reached by a finger.
+    bool tap(const char* name) {
+        const std::optional<vec2> at = tapPoint(name);
+        if (!at) return false;
+        finger->tap(*at);
+        frames(3);
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(GameplayHud, EveryNamedObjectExistsOnceAndEveryButtonTakesTaps) {
+    for (bool story : {false, true}) {
+        SCOPED_TRACE(story ? "story" : "arena");
+        HudScene s(0, story);
+        for (const char* name :
+             {hud::kPlayButton, hud::kSkipButton, hud::kPauseButton, hud::kResumeButton, hud::kPauseMenuButton,
+              hud::kResultsMenuButton, hud::kResultsRetryButton, hud::kDoubleRewardButton, hud::kLevelMenuButton,
+              hud::kLevelNextButton, hud::kLevelsButton, hud::kSkipLevelButton, hud::kRateLaterButton,
+              hud::kInfoOkButton}) {
+            GameObject* g = s.find(name);
+            ASSERT_NE(g, nullptr) << name;
+            EXPECT_NE(g->getComponent<Button>(), nullptr) << name;
+            EXPECT_NE(g->getComponent<UiRect>(), nullptr) << name;
+        }
+        for (const char* name : {hud::kObjectiveScreen, hud::kGameplayScreen, hud::kPauseScreen,
+                                 hud::kSurvivalResultScreen, hud::kLevelCompletedScreen, hud::kRateScreen,
+                                 hud::kInfoScreen, hud::kLoadingScreen})
+            EXPECT_NE(s.find(name), nullptr) << name;
+
+        // The autopilot finds them by name among the active objects: no two may share one.
+        int named = 0;
+        const std::function<void(Transform&)> walk = [&](Transform& t) {
+            named += t.gameObject().name() == hud::kPlayButton;
+            for (int i = 0; i < t.childCount(); ++i) walk(t.child(i));
+        };
+        for (Transform* root : s.world.activeScene().roots()) walk(*root);
+        EXPECT_EQ(named, 1);
+
+        GameStateManager& gsm = s.gsm();
+        EXPECT_EQ(GameStateManager::instance.get(), &gsm);
+        EXPECT_TRUE(gsm.buttonAudioSource && gsm.bgMusicAudioSource && gsm.winEffect && gsm.sensitivity &&
+                    gsm.ambientSound && gsm.ambientMusic && gsm.amplifyColor && gsm.infoDialoge && gsm.loading &&
+                    gsm.leaderBoardPlayerInfo && gsm.skipLevel && gsm.doubleReward && gsm.gameRateScreen);
+        EXPECT_TRUE(gsm.bgMusicAudioSource->loop);
+        EXPECT_NE(s.built.canvas->getComponent<TouchControls>(), nullptr);
+        // Only a story level has a next level to offer.
+        EXPECT_EQ(s.find(hud::kLevelNextButton)->activeSelf(), story);
+        EXPECT_EQ(s.find(hud::kLevelsButton)->activeSelf(), story);
+    }
+}
+
+TEST(GameplayHud, ArenaReachesPlayAndPausesAndResumesByTaps) {
+    HudScene s(0);
+    // No intro in an arena: the objective screen offers play straight away.
+    EXPECT_TRUE(s.shown(hud::kObjectiveScreen));
+    EXPECT_FALSE(s.shown(hud::kSkipButton));
+    EXPECT_FALSE(s.shown(hud::kGameplayScreen));
+    TouchControls* touch = s.built.canvas->getComponent<TouchControls>();
+    EXPECT_FALSE(touch->enabled());
+
+    ASSERT_TRUE(s.tap(hud::kPlayButton));
+    EXPECT_FALSE(s.shown(hud::kObjectiveScreen));
+    EXPECT_TRUE(s.shown(hud::kGameplayScreen));
+    EXPECT_TRUE(s.shown(hud::kPauseButton));
+    EXPECT_TRUE(s.gsm().timeCheck);
+    EXPECT_TRUE(touch->enabled());
+    for (const TouchButtonLayout& b : touch->layout.buttons) EXPECT_NE(b.action, TouchAction::Pause);
+
+    s.seconds(2.2);
+    EXPECT_EQ(s.gsm().timeText->text, "2");
+    ASSERT_TRUE(s.tap(hud::kPauseButton));
+    EXPECT_EQ(s.world.time().timeScale, 0);
+    EXPECT_TRUE(s.shown(hud::kPauseScreen));
+    EXPECT_FALSE(touch->enabled());
+    // The pause button is under the pause menu's veil now.
+    EXPECT_FALSE(s.tapPoint(hud::kPauseButton));
+    s.seconds(5);
+    EXPECT_EQ(s.gsm().timeText->text, "2");
+
+    ASSERT_TRUE(s.tap(hud::kResumeButton));
+    EXPECT_EQ(s.world.time().timeScale, 1);
+    EXPECT_FALSE(s.shown(hud::kPauseScreen));
+    EXPECT_TRUE(touch->enabled());
+}
+
+TEST(GameplayHud, PauseMenuTogglesStoreTheSettingsAndSwitchTheSounds) {
+    HudScene s(0);
+    ASSERT_TRUE(s.tap(hud::kPlayButton));
+    ASSERT_TRUE(s.tap(hud::kPauseButton));
+    GameStateManager& gsm = s.gsm();
+    EXPECT_TRUE(gsm.ambientSound->isOn());
+    EXPECT_TRUE(gsm.bgMusicAudioSource->gameObject().activeSelf());
+
+    ASSERT_TRUE(s.tap("SoundToggle"));
+    EXPECT_EQ(P::GetAmbientSound(), 0);
+    EXPECT_FALSE(gsm.buttonAudioSource->gameObject().activeSelf());
+    ASSERT_TRUE(s.tap("MusicToggle"));
+    EXPECT_EQ(P::GetAmbientMusic(), 0);
+    EXPECT_FALSE(gsm.bgMusicAudioSource->gameObject().activeSelf());
+    ASSERT_TRUE(s.tap("ColourToggle"));
+    EXPECT_EQ(P::GetAmbientColor(), P::FlagYes);
+    ASSERT_TRUE(s.tap("SoundToggle"));
+    EXPECT_EQ(P::GetAmbientSound(), P::FlagYes);
+    EXPECT_TRUE(gsm.buttonAudioSource->gameObject().activeSelf());
+
+    // The sensitivity slider stores a whole number where the finger puts it: the right end is 10.
+    UiRect* track = s.find("Sensitivity")->getComponent<UiRect>();
+    const ScreenRect r = track->screenRect();
+    s.finger->tap({r.x + r.width - 2, r.y + r.height * 0.5f});
+    s.frames(3);
+    EXPECT_EQ(P::GetSensitivity(), 10);
+    EXPECT_EQ(s.find("SensValue")->getComponent<Text>()->text, "10");
+}
+
+TEST(GameplayHud, SurvivalResultsPayAndTheirButtonsLeaveForTheMenus) {
+    struct Case {
+        const char* button;
+        int next;
+    };
+    for (const Case c : {Case{hud::kResultsMenuButton, 0}, Case{hud::kResultsRetryButton, 3}}) {
+        SCOPED_TRACE(c.button);
+        HudScene s(0);
+        ASSERT_TRUE(s.tap(hud::kPlayButton));
+        s.gsm().PlayerKilledAnEnemy();
+        s.seconds(3.1);
+        s.gsm().FinishedSurvivalMode(2);
+        s.seconds(2.1);
+        ASSERT_TRUE(s.shown(hud::kSurvivalResultScreen));
+        EXPECT_FLOAT_EQ(s.world.time().timeScale, 1e-7f);
+        EXPECT_EQ(s.gsm().surviedText->text, "3");
+        EXPECT_EQ(s.gsm().cashEarned->text, "Cash Earned : 23");
+        EXPECT_FALSE(s.built.canvas->getComponent<TouchControls>()->enabled());
+
+        ASSERT_TRUE(s.tap(c.button));
+        EXPECT_EQ(s.menusLoaded, 1);
+        EXPECT_EQ(s.world.activeScene().name(), "Menus");
+        EXPECT_EQ(s.world.time().timeScale, 1);
+        EXPECT_EQ(P::GetNext(), c.next);
+    }
+}
+
+TEST(GameplayHud, VersusResultsHideTheSurvivalCaptions) {
+    HudScene s(1);
+    ASSERT_TRUE(s.tap(hud::kPlayButton));
+    EXPECT_FALSE(s.shown("TimeBar"));
+    EXPECT_FALSE(s.shown("KilledBar"));
+    s.gsm().FinishedSurvivalMode(0);
+    s.gsm().HowMuchPlayerKilled(7);
+    s.frames(2);
+    ASSERT_TRUE(s.shown(hud::kSurvivalResultScreen));
+    EXPECT_EQ(s.gsm().survivalKillText->text, "GameOver");
+    EXPECT_EQ(s.gsm().surviedText->text, "Try Again");
+    EXPECT_FALSE(s.gsm().surviedTextInfo->gameObject().activeSelf());
+    EXPECT_FALSE(s.gsm().survivalKillTextInfo->gameObject().activeSelf());
+    EXPECT_EQ(s.gsm().cashEarned->text, "Cash Earned : 210");
+}
+
+TEST(GameplayHud, VersusBoardShowsTheLeadersAndPinsThePlayer) {
+    HudScene s(1);
+    ASSERT_TRUE(s.tap(hud::kPlayButton));
+    GameStateManager& gsm = s.gsm();
+    Scene& scene = s.world.activeScene();
+    std::vector<int> ids;
+    GameObject& me = scene.createObject("Ace");
+    ids.push_back(gsm.PlayerActivated(me));
+    for (int i = 0; i < 6; ++i) ids.push_back(gsm.PlayerActivated(scene.createObject("Bot" + std::to_string(i))));
+    // The bots get kills, the player none: the player's row falls to the end of the order.
+    for (int i = 1; i <= 6; ++i) gsm.UpdateMyScore(ids[static_cast<size_t>(i)], i);
+    s.frames(2);
+
+    ASSERT_EQ(gsm.enemies.size(), 7u);
+    float lastY = -1;
+    for (size_t i = 0; i < 5; ++i) {
+        SetPlayerInfo& row = *gsm.enemies[i];
+        EXPECT_TRUE(row.gameObject().activeSelf()) << i;
+        EXPECT_EQ(row.playerIndex->text, std::to_string(i + 1) + " - ");
+        const float y = row.getComponent<UiRect>()->canvasRect().y;
+        EXPECT_GT(y, lastY) << "rows stand in rank order, top down";
+        lastY = y;
+    }
+    EXPECT_EQ(gsm.enemies[0]->playerName->text, "Bot5");
+    EXPECT_EQ(gsm.enemies[0]->playerScore->text, "6");
+    // Sixth by kills: out of the list.
+    EXPECT_FALSE(gsm.enemies[5]->gameObject().activeSelf());
+    // The player is last but still on the board, below the leaders.
+    SetPlayerInfo& mine = *gsm.enemies[6];
+    EXPECT_EQ(mine.myName, "Ace");
+    EXPECT_TRUE(mine.gameObject().activeSelf());
+    EXPECT_GT(mine.getComponent<UiRect>()->canvasRect().y, lastY);
+}
+
+TEST(GameplayHud, StoryIntroSkipThenCompletionOffersDoubleRewardAndNext) {
+    HudScene s(0, true);
+    GameStateManager& gsm = s.gsm();
+    EXPECT_TRUE(s.shown(hud::kObjectiveScreen));
+    EXPECT_EQ(s.find("Heading")->getComponent<Text>()->text, "Mission No. 2");
+    EXPECT_FALSE(s.shown(hud::kPlayButton));
+
+    // The intro lets the player skip; its end then no longer reveals play (the intro reveals it itself).
+    gsm.ShowSkipButton();
+    s.frames(1);
+    ASSERT_TRUE(s.tap(hud::kSkipButton));
+    EXPECT_FALSE(s.shown(hud::kSkipButton));
+    gsm.CutSceneCompleted();
+    EXPECT_FALSE(s.shown(hud::kPlayButton));
+    GameStateManager::SetTrue(gsm.playButton.get());
+    s.frames(1);
+    ASSERT_TRUE(s.tap(hud::kPlayButton));
+
+    gsm.CalculateCashForLevel(25);
+    gsm.LevelCompleted(0.5f);
+    s.seconds(0.6);
+    ASSERT_TRUE(s.shown(hud::kLevelCompletedScreen));
+    EXPECT_EQ(gsm.currentEarnedCash->text, "Cash earned : 125");
+    EXPECT_EQ(P::GetCash(), 125);
+    EXPECT_FALSE(s.shown(hud::kRateScreen)) << "the first completion of a run asks for no rating";
+
+    // No ad manager here: no video, the dialog says so and closing it takes the offer away.
+    ASSERT_TRUE(s.tap(hud::kDoubleRewardButton));
+    ASSERT_TRUE(s.shown(hud::kInfoScreen));
+    EXPECT_EQ(gsm.infoDialoge->infoText->text, "Video Failed to load");
+    EXPECT_FALSE(s.tapPoint(hud::kLevelNextButton)) << "the dialog covers the results";
+    ASSERT_TRUE(s.tap(hud::kInfoOkButton));
+    EXPECT_FALSE(s.shown(hud::kInfoScreen));
+    EXPECT_FALSE(s.shown("DoubleRewardOffer"));
+    EXPECT_EQ(P::GetCash(), 125);
+
+    ASSERT_TRUE(s.tap(hud::kLevelNextButton));
+    EXPECT_EQ(s.world.activeScene().name(), "Menus");
+    EXPECT_EQ(P::GetCurrentLevelOfStoryOne(), 3);
+    EXPECT_EQ(P::GetNext(), 3);
+}
+
+TEST(GameplayHud, SkipLevelFromThePauseMenuCompletesAndTheRateRequestWaitsForLater) {
+    HudScene s(0, true);
+    GameStateManager& gsm = s.gsm();
+    GameStateManager::rateScreenCounter = 2;  // this is the run's second completion: the rating is asked
+    GameStateManager::SetTrue(gsm.playButton.get());
+    s.frames(1);
+    ASSERT_TRUE(s.tap(hud::kPlayButton));
+    ASSERT_TRUE(s.tap(hud::kPauseButton));
+    ASSERT_TRUE(s.tap("HudPauseSkipLevel"));
+    ASSERT_TRUE(s.tap(hud::kSkipLevelButton));
+    EXPECT_EQ(gsm.infoDialoge->infoText->text, "Level Completed !");
+    EXPECT_EQ(P::GetCash(), 100);
+    ASSERT_TRUE(s.tap(hud::kInfoOkButton));
+    EXPECT_FALSE(s.shown(hud::kPauseScreen));
+    EXPECT_FALSE(s.shown("HudSkipLevelOffer"));
+    EXPECT_TRUE(s.shown(hud::kLevelCompletedScreen));
+
+    ASSERT_TRUE(s.shown(hud::kRateScreen));
+    ASSERT_TRUE(s.tap(hud::kRateLaterButton));
+    EXPECT_FALSE(s.shown(hud::kRateScreen));
+    EXPECT_NE(P::GetRateGame(), P::FlagYes) << "later is no answer";
+    ASSERT_TRUE(s.tap(hud::kLevelMenuButton));
+    EXPECT_EQ(s.world.activeScene().name(), "Menus");
+    EXPECT_EQ(P::GetNext(), 0);
+}
