@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "app/autopilot.hpp"
 #include "content/content.hpp"
@@ -19,6 +20,8 @@
 #include "engine/render/png.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "game/misc/ComfortSettings.hpp"
+#include "game/player/PictureDownloader.hpp"
 
 namespace zen::app {
 namespace {
@@ -34,6 +37,35 @@ bool saveScreenshot(RenderSystem& renderer, const std::string& path) {
     log::info("screenshot: wrote {}x{} to {}", w, h, path);
     return true;
 }
+
+// Keeps a window's frames to the player's cap. Sleeping, not spinning, is what saves the battery: the
+// frame is done early and the thread gives the core back until the next one is due.
+class FramePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void waitForNextFrame() {
+        const auto now = Clock::now();
+        if (now - lastRead_ > std::chrono::seconds(1)) {  // the settings screen may change it mid-game
+            lastRead_ = now;
+            fps_ = ComfortSettings::framesPerSecondCap();
+        }
+        if (fps_ <= 0) {
+            due_ = {};
+            return;
+        }
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_));
+        // Deadlines step by whole periods so the rate holds on average; a frame that ran long (a scene
+        // load) starts a fresh schedule instead of being followed by a burst of catch-up frames.
+        due_ = due_ == Clock::time_point{} || now - due_ > period ? now + period : due_ + period;
+        std::this_thread::sleep_until(due_);
+    }
+
+private:
+    Clock::time_point lastRead_{};
+    Clock::time_point due_{};
+    int fps_ = 0;
+};
 
 }  // namespace
 
@@ -63,6 +95,7 @@ int run(const Options& options) {
     if (options.seed) world.random().setSeed(*options.seed);
     if (window) {
         world.setApp(std::make_shared<SdlServices>(*window));
+        world.addSystem<NetworkPictures>();  // profile pictures come from the web in a real session
         world.addSystem<RenderSystem>(world, makeGlBackend());
         auto keysAndMouse = std::make_shared<SdlKeyboardMouse>(world.app());
         auto touch = std::make_shared<SdlTouch>(world.app());
@@ -115,6 +148,7 @@ int run(const Options& options) {
     auto last = std::chrono::steady_clock::now();
     int status = 0;
     bool windowClosed = false;
+    FramePacer pacer;  // windows only: --headless runs as fast as it can
     for (int64_t frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (!window) {
             if (pilot) pilot->beforeFrame();
@@ -136,6 +170,7 @@ int run(const Options& options) {
         if (ending && options.screenshot && !saveScreenshot(renderer, *options.screenshot)) status = 1;
         window->swap();
         if (ending) break;
+        pacer.waitForNextFrame();
     }
     if (pilot) {
         if (!pilot->finished())

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/profile_commands.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
         std::printf("%s", zen::app::usage().c_str());
         return 0;
     }
+    if (zen::app::wantsProfileCommand(parsed.options)) return zen::app::runProfileCommand(parsed.options);
     return zen::app::run(parsed.options);
 }

@@ -42,12 +42,19 @@ std::string usage() {
            "  --size WxH          window or offscreen size (default 1280x720)\n"
            "  --autopilot MODE    play MODE (survival, versus or story) from the splash through the inputs,\n"
            "                      then print a one-line JSON summary and quit\n"
+           "  --export-profile PATH\n"
+           "                      write a copy of the profile to PATH and quit\n"
+           "  --import-profile PATH\n"
+           "                      replace the profile with the one at PATH, keep the old one beside it, quit\n"
            "  --help              show this text\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
+    // The first option seen that only means something to a game that plays; the profile commands quit
+    // before a window or a world exists, so combining them with one is a mistake worth saying.
+    std::string playOption;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -59,6 +66,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             return true;
         };
         std::string v;
+        const bool isPlayOption = a == "--headless" || a == "--frames" || a == "--scene" || a == "--seed" ||
+                                  a == "--screenshot" || a == "--size" || a == "--autopilot";
+        if (isPlayOption && playOption.empty()) playOption = a;
         if (a == "--headless") {
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
@@ -114,12 +124,26 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--autopilot takes survival, versus or story, not \"" + v + "\"";
                 return r;
             }
+        } else if (a == "--export-profile" || a == "--import-profile") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = a + " takes a file path";
+                return r;
+            }
+            (a == "--export-profile" ? o.exportProfile : o.importProfile) = v;
         } else {
             r.error = "unknown option \"" + a + "\"";
             return r;
         }
     }
-    if (o.autopilot && o.scene) r.error = "--autopilot plays from the splash and cannot start in another scene";
+    if (o.exportProfile && o.importProfile) {
+        r.error = "--export-profile and --import-profile cannot be combined; run one, then the other";
+    } else if ((o.exportProfile || o.importProfile) && !playOption.empty()) {
+        r.error = std::string(o.exportProfile ? "--export-profile" : "--import-profile") +
+                  " runs instead of the game and cannot be combined with " + playOption;
+    } else if (o.autopilot && o.scene) {
+        r.error = "--autopilot plays from the splash and cannot start in another scene";
+    }
     return r;
 }
 

@@ -23,6 +23,9 @@ struct Options {
     int width = 1280;
     int height = 720;
     std::optional<AutopilotMode> autopilot;
+    // Profile backup commands: they run instead of the game, on the profile that --profile picks.
+    std::optional<std::string> exportProfile;  // write a copy of the profile here
+    std::optional<std::string> importProfile;  // replace the profile with this file
     bool help = false;
 };
 

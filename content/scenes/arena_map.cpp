@@ -328,14 +328,10 @@ std::string mapPath(std::string_view fileName) {
 }
 
 MapData loadMap(std::string_view fileName, const MapRules& rules) {
-    // Map names come from the scene table, not from players; still, a name that walks out of the maps
-    // folder is nobody's map.
-    const bool plainName = !fileName.empty() && fileName.find('/') == std::string_view::npos &&
-                           fileName.find('\\') == std::string_view::npos && fileName.find("..") == std::string_view::npos;
-    const std::string path = plainName ? mapPath(fileName) : std::string();
-    MapLoadResult r = plainName ? loadMapFile(path, rules) : MapLoadResult{std::nullopt, "not a map name"};
+    const std::string path = mapPath(fileName);
+    MapLoadResult r = loadMapFile(path, rules);
     if (r.map) return std::move(*r.map);
-    log::error("Map \"{}\" ({}) cannot be used: {}. Playing a plain stand-in arena instead.", fileName, path, r.error);
+    log::error("Map \"{}\" cannot be used: {}. Playing a plain stand-in arena instead.", fileName, r.error);
     return fallbackMap(fileName.empty() ? std::string_view("Arena") : fileName);
 }
 

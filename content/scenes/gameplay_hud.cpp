@@ -12,6 +12,7 @@
 #include "engine/audio/synth.hpp"
 #include "engine/input/touch_controls.hpp"
 #include "engine/render/procedural_textures.hpp"
+#include "game/gameplay/FocusPause.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/InfoDialoge.hpp"
 #include "game/gameplay/LevelObjective.hpp"
@@ -281,6 +282,7 @@ Built build(Scene& scene, const Options& options) {
     gsm.bgMusicAudioSource = music;
 
     if (!story) root.addComponent<NoCutScene>().controller = g;
+    root.addComponent<FocusPause>();  // a call or another window pauses the match; only the player resumes
 
     GameObject& canvas = scene.createObject("HudCanvas");
     canvas.addComponent<Canvas>().sortOrder = 1;  // over anything a scene puts on a canvas of its own

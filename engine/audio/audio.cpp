@@ -115,7 +115,7 @@ void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
 void AudioSystem::pushBuses() {
     VoiceCommand c;
     c.kind = VoiceCommand::Kind::Buses;
-    c.master = master_;
+    c.master = paused_ ? 0.0f : master_;  // the setting survives the pause
     c.sfx = sfx_;
     c.music = music_;
     commands_.push_back(std::move(c));
@@ -132,6 +132,30 @@ void AudioSystem::setSfxVolume(float v) {
 void AudioSystem::setMusicVolume(float v) {
     music_ = sane01(v, music_);
     pushBuses();
+}
+
+void AudioSystem::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    for (int i = 0; i < kMaxVoices; ++i) {
+        Slot& s = slots_[static_cast<size_t>(i)];
+        if (!s.active) continue;
+        const bool wasQuiet = s.paused || s.held;
+        s.held = paused;
+        sendHold(i, wasQuiet);
+    }
+    pushBuses();
+}
+
+// Tells the mixer when a voice's silence changed, whether its source or the system's pause did it.
+void AudioSystem::sendHold(int index, bool wasQuiet) {
+    const Slot& s = slots_[static_cast<size_t>(index)];
+    const bool quiet = s.paused || s.held;
+    if (quiet == wasQuiet) return;
+    VoiceCommand c;
+    c.kind = quiet ? VoiceCommand::Kind::Pause : VoiceCommand::Kind::Resume;
+    c.slot = index;
+    commands_.push_back(std::move(c));
 }
 
 int AudioSystem::activeVoiceCount() const {
@@ -267,11 +291,9 @@ void AudioSystem::pauseSource(const AudioSource& source, bool paused) {
     for (int i = 0; i < kMaxVoices; ++i) {
         Slot& s = slots_[static_cast<size_t>(i)];
         if (!s.active || s.owner != &source || s.paused == paused) continue;
+        const bool wasQuiet = s.paused || s.held;
         s.paused = paused;
-        VoiceCommand c;
-        c.kind = paused ? VoiceCommand::Kind::Pause : VoiceCommand::Kind::Resume;
-        c.slot = i;
-        commands_.push_back(std::move(c));
+        sendHold(i, wasQuiet);
     }
 }
 
@@ -293,7 +315,7 @@ void AudioSystem::endFrame() {
         }
         if (s.fresh) {
             s.fresh = false;
-        } else if (!s.paused) {
+        } else if (!s.paused && !s.held) {
             s.position += dt * s.clip->sampleRate() * s.pitch;
             const auto frames = static_cast<double>(s.clip->frameCount());
             if (s.loop) {

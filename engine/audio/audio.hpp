@@ -82,6 +82,12 @@ public:
     void setSfxVolume(float v);
     void setMusicVolume(float v);
 
+    // Holds every sound where it is (music picks up where it stopped) and keeps anything started
+    // meanwhile silent, for when the app is not being looked at. Sources keep their own playing and
+    // paused state; the game sees no difference but the silence.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+
     int activeVoiceCount() const;
     const AudioListener* listener() const;
 
@@ -102,7 +108,8 @@ private:
         bool active = false;
         bool oneShot = false;
         bool loop = false;
-        bool paused = false;
+        bool paused = false;     // by its source
+        bool held = false;       // by the system's pause
         bool fresh = false;      // started this frame: its first frame of sound has not passed yet
         const AudioSource* owner = nullptr;
         Ref<AudioSource> source;
@@ -116,6 +123,7 @@ private:
     void computeGains(const AudioSource& source, float volumeScale, float& left, float& right) const;
     void release(int index);
     void pushBuses();
+    void sendHold(int index, bool wasQuiet);
 
     World* world_;
     std::unique_ptr<AudioBackend> backend_;
@@ -125,6 +133,7 @@ private:
     uint64_t nextSerial_ = 1;
     float master_ = 1, sfx_ = 1, music_ = 1;
     bool warnedNoListener_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace zen

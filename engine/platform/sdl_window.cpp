@@ -61,6 +61,13 @@ bool SdlWindow::pollEvents() {
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
             e.window.windowID == SDL_GetWindowID(window_))
             closed_ = true;
+        if (e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(window_)) {
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) setFocusState(false, foreground_);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) setFocusState(true, foreground_);
+        }
+        // A phone sends these around a call or the home button; the window's focus may not change at all.
+        if (e.type == SDL_APP_WILLENTERBACKGROUND) setFocusState(windowFocused_, false);
+        if (e.type == SDL_APP_DIDENTERFOREGROUND) setFocusState(windowFocused_, true);
         if (e.type == SDL_KEYDOWN && !e.key.repeat) {
             const bool altEnter = (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
                                   (e.key.keysym.mod & KMOD_ALT);
@@ -72,6 +79,13 @@ bool SdlWindow::pollEvents() {
         for (const auto& listener : listeners_) listener(e);
     }
     return !closed_;
+}
+
+void SdlWindow::setFocusState(bool windowFocused, bool foreground) {
+    const bool before = hasFocus();
+    windowFocused_ = windowFocused;
+    foreground_ = foreground;
+    if (hasFocus() != before) focusChanged.invoke(hasFocus());
 }
 
 void SdlWindow::addEventListener(std::function<void(const SDL_Event&)> listener) {
@@ -97,9 +111,13 @@ void SdlWindow::setFullscreen(bool on) {
 
 // ---------------------------------------------------------------- services
 
-SdlServices::SdlServices(SdlWindow& window) : window_(window) {}
+SdlServices::SdlServices(SdlWindow& window) : window_(window) {
+    noteFocus(window.hasFocus());
+    focusListener_ = window.focusChanged.addListener([this](bool focused) { noteFocus(focused); });
+}
 
 SdlServices::~SdlServices() {
+    window_.focusChanged.removeListener(focusListener_);
     if (haptic_) SDL_HapticClose(static_cast<SDL_Haptic*>(haptic_));
     if (hapticTried_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
 }
@@ -116,8 +134,10 @@ void SdlServices::setSleepTimeout(int seconds) {
 
 void SdlServices::setCursorLocked(bool locked) {
     AppServices::setCursorLocked(locked);
-    if (SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE) != 0 && locked)
+    if (SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE) != 0 && locked && !lockWarned_) {
+        lockWarned_ = true;
         log::warn("cursor: could not lock the pointer: {}", SDL_GetError());
+    }
 }
 
 void SdlServices::setCursorVisible(bool visible) {

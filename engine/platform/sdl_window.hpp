@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.hpp"
 #include "engine/math/math.hpp"
 #include "engine/platform/services.hpp"
 
@@ -45,14 +46,22 @@ public:
     bool fullscreen() const { return fullscreen_; }
     SDL_Window* handle() const { return window_; }
     bool offscreen() const { return offscreen_; }
+    // The window has the keyboard focus and the app is in the foreground. Invoked from pollEvents with
+    // the new value each time that changes.
+    bool hasFocus() const { return windowFocused_ && foreground_; }
+    Event<bool> focusChanged;
 
 private:
+    void setFocusState(bool windowFocused, bool foreground);
+
     SdlWindow() = default;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;  // SDL_GLContext
     bool fullscreen_ = false;
     bool offscreen_ = false;
     bool closed_ = false;
+    bool windowFocused_ = true;
+    bool foreground_ = true;
     std::vector<std::function<void(const SDL_Event&)>> listeners_;
 };
 
@@ -76,6 +85,8 @@ private:
     SdlWindow& window_;
     void* haptic_ = nullptr;  // SDL_Haptic
     bool hapticTried_ = false;
+    bool lockWarned_ = false;  // the game asks every frame; one line says it all
+    int focusListener_ = 0;
 };
 
 }  // namespace zen

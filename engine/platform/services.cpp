@@ -27,4 +27,11 @@ bool AppServices::openUrl(std::string_view url) {
     return openWebAddress(std::string(url));
 }
 
+void AppServices::noteFocus(bool focused) {
+    if (focused == focused_) return;  // platforms repeat themselves (focus and foreground both arrive)
+    focused_ = focused;
+    if (!focused) ++focusLosses_;
+    log::info("app: {}", focused ? "focus regained" : "focus lost");
+}
+
 }  // namespace zen

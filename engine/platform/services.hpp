@@ -1,5 +1,6 @@
 #pragma once
 // What the game asks of the device: quit, open an address, vibrate, the cursor, the screen.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,19 @@ public:
     bool cursorVisible() const { return cursorVisible_; }
     virtual void vibrate() = 0;
 
+    // Whether the game has the player's attention: the window has the keyboard focus and the app is in
+    // the foreground. A phone that takes a call, or a desktop whose player clicks elsewhere, takes it away.
+    bool hasFocus() const { return focused_; }
+    // Times the focus went away since the start. The game polls it once a frame; a loss that came back
+    // within the same frame still counts, so a short blip cannot slip between two looks.
+    uint64_t focusLosses() const { return focusLosses_; }
+
     static bool isWebAddress(std::string_view url);
 
 protected:
     virtual bool openWebAddress(const std::string& url) = 0;
+    // Called by the backend when the platform reports the focus or the app's foreground changing.
+    void noteFocus(bool focused);
     bool quitRequested_ = false;
 
 private:
@@ -40,6 +50,8 @@ private:
     int sleepTimeout_ = -2;  // the system default
     bool cursorLocked_ = false;
     bool cursorVisible_ = true;
+    bool focused_ = true;
+    uint64_t focusLosses_ = 0;
 };
 
 // No device: records what was asked so tests and the headless game can check it.
@@ -51,6 +63,8 @@ public:
     void vibrate() override { ++vibrations_; }
     int vibrations() const { return vibrations_; }
     const std::vector<std::string>& openedUrls() const { return opened_; }
+    // What a window or a phone would report; tests play the player looking away with it.
+    void setFocus(bool focused) { noteFocus(focused); }
 
 protected:
     bool openWebAddress(const std::string& url) override {

@@ -32,7 +32,7 @@ void LevelManager::CutSceneCompleted() {
         return;
     if (spawner)
         spawner->SpawnPlayer();
-    else
+    else if (survivalMode || vsMode)  // a scene with neither (a story level) places its player itself
         log::warn("LevelManager: no spawner for game mode {}; the player is not spawned", mode);
 }
 

@@ -2,7 +2,7 @@
 
 namespace zen {
 
-void randomTexture::start() { log::info("{} + Random Texture", gameObject().name()); }
+void randomTexture::start() { log::debug("{} + Random Texture", gameObject().name()); }
 
 void randomTexture::applyNewTexture(std::string_view tex) {
     for (const TextureRef& t : possibleTextures) {

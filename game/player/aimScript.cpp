@@ -26,7 +26,9 @@ void aimScript::onGUI() {
     const ivec2 screen = world().app().screenSize();
     if (scopeTex && fullyAimed)
         Gui::drawTexture({0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y)}, scopeTex);
-    if (crossHair && !world().input().getMouseButton(kAimButton)) {
+    // A paused or finished match (time frozen) shows its menus without a crosshair over them.
+    const bool frozen = world().time().timeScale < 0.01f;
+    if (crossHair && !frozen && !world().input().getMouseButton(kAimButton)) {
         const int x = screen.x / 2 - crossHair->width() / 2;
         const int y = screen.y / 2 - crossHair->height() / 2;
         Gui::drawTexture({static_cast<float>(x), static_cast<float>(y), static_cast<float>(crossHair->width()),

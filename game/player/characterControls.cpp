@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "engine/audio/audio.hpp"
 #include "engine/prefs/pref_store.hpp"
@@ -41,7 +44,8 @@ void addToInt(const char* key, int amount) {
 }
 
 std::string shortened(const std::string& s) {
-    return s.size() <= kMaxLoggedAddress ? s : s.substr(0, kMaxLoggedAddress) + "...";
+    if (s.size() <= kMaxLoggedAddress) return s;
+    return fmt::format("{}...", std::string_view(s).substr(0, kMaxLoggedAddress));
 }
 
 // Cancels a transfer whose requester stops waiting for it (time out, or the character is removed).

@@ -2,23 +2,15 @@
 // show panels and text; they are written to disk ($ZENTRA_RENDER_OUT, else the temp folder) for looking at.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <set>
-
 #include "content/scenes/gameplay_hud.hpp"
 #include "engine/input/touch_controls.hpp"
-#include "engine/platform/sdl_window.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/gl_backend.hpp"
-#include "engine/render/png.hpp"
 #include "engine/render/procedural_textures.hpp"
-#include "engine/render/render_system.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/LevelManager.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
-#include "unit/menus_fixture.hpp"
+#include "support/picture.hpp"
 
 using namespace zen;
 namespace hud = zen::content::hud;
@@ -52,29 +44,17 @@ void yard(Scene& scene) {
     shape("Shed", Mesh::box({8, 5, 6}), bricks, {-14, 2.5f, 18}, 20);
 }
 
-class HudPicture : public ::testing::Test {
+class HudPicture : public test::OffscreenTest {
 protected:
-    std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<test::MenusWorld> m;
     hud::Built built;
 
     void SetUp() override {
-        SdlWindow::Settings ws;
-        ws.size = {1280, 720};
-        window = SdlWindow::create(ws);
-        if (!window) GTEST_SKIP() << "no GL context here";
-        m = std::make_unique<test::MenusWorld>();
-        m->app->setScreenSize(window->drawableSize());
-        m->world.addSystem<RenderSystem>(m->world, makeGlBackend());
+        if (!open({1280, 720})) GTEST_SKIP() << "no GL context here";
         P::SetPlayerName("Ace");
         P::SetAmbientSound(P::FlagYes);
         P::SetAmbientMusic(P::FlagYes);
         P::SetSensitivity(4);
         GameStateManager::rateScreenCounter = 1;
-    }
-    void TearDown() override {
-        m.reset();
-        window.reset();
     }
 
     void load(int mode, bool story = false) {
@@ -107,27 +87,14 @@ protected:
     }
 
     // Draws a few frames, checks the picture has the HUD's panels and text on it, keeps it on disk.
-    void shoot(const std::string& name, int frames = 3) {
-        for (int i = 0; i < frames; ++i) {
-            window->pollEvents();
-            m->world.step(1.0f / 60.0f);
-            window->swap();
-        }
-        int w = 0, h = 0;
-        std::vector<uint8_t> px;
-        ASSERT_TRUE(RenderSystem::of(m->world).backend().readPixels(w, h, px));
-        std::set<uint32_t> colours;
-        int light = 0;
-        for (size_t i = 0; i + 3 < px.size(); i += 4 * 37) {
-            colours.insert(uint32_t(px[i] >> 3) << 10 | uint32_t(px[i + 1] >> 3) << 5 | uint32_t(px[i + 2] >> 3));
-            light += px[i] > 235 && px[i + 1] > 235 && px[i + 2] > 235;  // the light text
-        }
-        EXPECT_GT(colours.size(), 24u) << name << " looks blank";
-        EXPECT_GT(light, 20) << name << " shows no text";
-        const char* env = std::getenv("ZENTRA_RENDER_OUT");
-        const std::filesystem::path dir = env ? env : std::filesystem::temp_directory_path() / "zentra_hud";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(writePng((dir / (name + ".png")).string(), w, h, px));
+    void shoot(const std::string& name, int n = 3) {
+        frames(n);
+        test::Picture p;
+        ASSERT_TRUE(p.read(m->world));
+        const auto lightText = [](glm::ivec3 c) { return c.r > 235 && c.g > 235 && c.b > 235; };
+        EXPECT_GT(p.colours(37), 24u) << name << " looks blank";
+        EXPECT_GT(p.countEvery(37, lightText), 20) << name << " shows no text";
+        EXPECT_TRUE(p.save(name, "zentra_hud"));
     }
 };
 

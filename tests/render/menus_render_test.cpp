@@ -2,66 +2,35 @@
 // to disk ($ZENTRA_RENDER_OUT, else the temp folder) for looking at.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <set>
 #include <stdexcept>
 
 #include "content/scenes/menu_scenes.hpp"
-#include "engine/platform/sdl_window.hpp"
-#include "engine/render/gl_backend.hpp"
-#include "engine/render/png.hpp"
-#include "engine/render/render_system.hpp"
 #include "game/menus/GearSelection.hpp"
 #include "game/menus/LevelSelect.hpp"
 #include "game/menus/Splash.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
-#include "unit/menus_fixture.hpp"
+#include "support/picture.hpp"
 
 using namespace zen;
 using P = PlayerPrefsManager;
 
 namespace {
 
-class MenusRender : public ::testing::Test {
+class MenusRender : public test::OffscreenTest {
 protected:
-    std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<test::MenusWorld> m;
-
     void SetUp() override {
-        SdlWindow::Settings ws;
-        ws.size = {1280, 720};
-        window = SdlWindow::create(ws);
-        if (!window) GTEST_SKIP() << "no GL context here";
-        m = std::make_unique<test::MenusWorld>();
-        m->app->setScreenSize(window->drawableSize());
-        m->world.addSystem<RenderSystem>(m->world, makeGlBackend());
+        if (!open({1280, 720})) GTEST_SKIP() << "no GL context here";
         registerSplashScene(m->world);
         registerMenusScene(m->world);
     }
-    void TearDown() override {
-        m.reset();
-        window.reset();
-    }
 
     // Draws a few frames and checks the picture is more than a flat fill; keeps it on disk.
-    void shoot(const std::string& name, int frames = 3) {
-        for (int i = 0; i < frames; ++i) {
-            window->pollEvents();
-            m->world.step(1.0f / 60.0f);
-            window->swap();
-        }
-        int w = 0, h = 0;
-        std::vector<uint8_t> px;
-        ASSERT_TRUE(RenderSystem::of(m->world).backend().readPixels(w, h, px));
-        std::set<uint32_t> colours;
-        for (size_t i = 0; i + 3 < px.size(); i += 4 * 97)
-            colours.insert(uint32_t(px[i] >> 3) << 10 | uint32_t(px[i + 1] >> 3) << 5 | uint32_t(px[i + 2] >> 3));
-        EXPECT_GT(colours.size(), 12u) << name << " looks blank";
-        const char* env = std::getenv("ZENTRA_RENDER_OUT");
-        const std::filesystem::path dir = env ? env : std::filesystem::temp_directory_path() / "zentra_menus";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(writePng((dir / (name + ".png")).string(), w, h, px));
+    void shoot(const std::string& name, int n = 3) {
+        frames(n);
+        test::Picture p;
+        ASSERT_TRUE(p.read(m->world));
+        EXPECT_GT(p.colours(97), 12u) << name << " looks blank";
+        EXPECT_TRUE(p.save(name, "zentra_menus"));
     }
     GameObject& obj(const char* name) {
         GameObject* g = m->world.activeScene().findInScene(name);

@@ -3,15 +3,8 @@
 // sniper's scope picture. The pictures are written to disk ($ZENTRA_RENDER_OUT, else the temp folder).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "engine/platform/sdl_window.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/gl_backend.hpp"
-#include "engine/render/png.hpp"
 #include "engine/render/procedural_textures.hpp"
-#include "engine/render/render_system.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/opponents/OpponentTemplates.hpp"
 #include "game/opponents/botAi.hpp"
@@ -20,58 +13,30 @@
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/gunScript.hpp"
 #include "game/weapons/wepManager.hpp"
-#include "unit/menus_fixture.hpp"
+#include "support/picture.hpp"
 
 using namespace zen;
 using P = PlayerPrefsManager;
+using zen::test::Picture;
 
 namespace {
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-
-    // Pixels in a region (fractions of the picture, top-left origin) that pass a test.
-    template <class Pred>
-    int count(float x0, float y0, float x1, float y1, Pred pred) const {
-        int n = 0;
-        for (int y = static_cast<int>(y0 * static_cast<float>(height)); y < static_cast<int>(y1 * static_cast<float>(height)); ++y)
-            for (int x = static_cast<int>(x0 * static_cast<float>(width)); x < static_cast<int>(x1 * static_cast<float>(width)); ++x) {
-                const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-                n += pred(glm::ivec3{rgba[i], rgba[i + 1], rgba[i + 2]}) ? 1 : 0;
-            }
-        return n;
-    }
-};
 
 bool white(glm::ivec3 c) { return c.r > 220 && c.g > 220 && c.b > 220; }
 bool light(glm::ivec3 c) { return c.r > 185 && c.g > 185 && c.b > 185; }  // white, partly faded
 bool bloody(glm::ivec3 c) { return c.r > 90 && c.r > c.g * 2 && c.r > c.b * 2; }
 bool black(glm::ivec3 c) { return c.r < 20 && c.g < 20 && c.b < 20; }
 
-class PlayerHudPicture : public ::testing::Test {
+class PlayerHudPicture : public test::OffscreenTest {
 protected:
-    std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<test::MenusWorld> m;
     std::shared_ptr<ScriptedDevice> pad = std::make_shared<ScriptedDevice>();
     characterControls* player = nullptr;
 
     void SetUp() override {
-        SdlWindow::Settings ws;
-        ws.size = {1280, 720};
-        window = SdlWindow::create(ws);
-        if (!window) GTEST_SKIP() << "no GL context here";
-        m = std::make_unique<test::MenusWorld>();
-        m->app->setScreenSize(window->drawableSize());
-        m->world.addSystem<RenderSystem>(m->world, makeGlBackend());
+        if (!open({1280, 720})) GTEST_SKIP() << "no GL context here";
         m->world.input().addDevice(pad);
         m->world.random().setSeed(7);
         P::SetPlayerName("Ace");
         P::SetGameMode(2);  // no spawner: the opponents here only stand and take hits
-    }
-    void TearDown() override {
-        m.reset();
-        window.reset();
     }
 
     // A floor, a wall and a sun, a soldier bot straight ahead, and the player's character played from here.
@@ -101,21 +66,11 @@ protected:
         player->MakeLocalPlayer();
         frames(40);
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            window->pollEvents();
-            m->world.step(1.0f / 60.0f);
-            window->swap();
-        }
-    }
     Picture shoot(const std::string& name) {
         frames(1);
         Picture p;
-        EXPECT_TRUE(RenderSystem::of(m->world).backend().readPixels(p.width, p.height, p.rgba));
-        const char* env = std::getenv("ZENTRA_RENDER_OUT");
-        const std::filesystem::path dir = env ? env : std::filesystem::temp_directory_path() / "zentra_player";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(writePng((dir / (name + ".png")).string(), p.width, p.height, p.rgba));
+        EXPECT_TRUE(p.read(m->world));
+        EXPECT_TRUE(p.save(name, "zentra_player"));
         return p;
     }
 };

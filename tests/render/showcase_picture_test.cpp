@@ -2,43 +2,19 @@
 // scene puts it. Skips (never fails) on a machine that cannot make a GL context at all.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <algorithm>
-#include <set>
 #include <unistd.h>
 
-#include "engine/math/math.hpp"
-#include "engine/render/png.hpp"
+#include <filesystem>
+
+#include "support/picture.hpp"
 #include "support/process.hpp"
 
 namespace fs = std::filesystem;
+using zen::test::Picture;
 using zen::test::runZentra;
 using zen::test::shellQuote;
 
 namespace {
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-
-    glm::ivec3 at(float fx, float fy) const {
-        const int x = std::clamp(static_cast<int>(fx * static_cast<float>(width)), 0, width - 1);
-        const int y = std::clamp(static_cast<int>(fy * static_cast<float>(height)), 0, height - 1);
-        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
-    // Counts pixels in a region (fractions of the picture) that pass a test.
-    template <class Pred>
-    int count(float x0, float y0, float x1, float y1, Pred pred) const {
-        int n = 0;
-        for (int y = static_cast<int>(y0 * static_cast<float>(height)); y < static_cast<int>(y1 * static_cast<float>(height)); ++y)
-            for (int x = static_cast<int>(x0 * static_cast<float>(width)); x < static_cast<int>(x1 * static_cast<float>(width)); ++x) {
-                const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-                n += pred(glm::ivec3{rgba[i], rgba[i + 1], rgba[i + 2]}) ? 1 : 0;
-            }
-        return n;
-    }
-};
 
 bool white(glm::ivec3 c) { return c.r > 225 && c.g > 225 && c.b > 225; }
 bool green(glm::ivec3 c) { return c.g > 90 && c.g > c.r + 30 && c.g > c.b + 30; }
@@ -68,7 +44,7 @@ protected:
             return p;
         }
         EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_TRUE(zen::readImage(png.string(), p.width, p.height, p.rgba)) << r.output;
+        EXPECT_TRUE(p.load(png.string())) << r.output;
         return p;
     }
 
@@ -86,10 +62,7 @@ TEST_F(ShowcasePicture, ShowsTheSceneTheUiAndTheWeapon) {
     ASSERT_EQ(p.height, 540);
 
     // Not a blank frame: many distinct colours overall.
-    std::set<int> colours;
-    for (size_t i = 0; i + 3 < p.rgba.size(); i += 4 * 7)
-        colours.insert((p.rgba[i] >> 3) << 10 | (p.rgba[i + 1] >> 3) << 5 | (p.rgba[i + 2] >> 3));
-    EXPECT_GT(colours.size(), 500u);
+    EXPECT_GT(p.colours(7), 500u);
 
     // The sky gradient at the top, bluer above than at the horizon.
     EXPECT_TRUE(skyBlue(p.at(0.5f, 0.12f)));

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "content/scenes/gameplay_hud.hpp"
 #include "engine/input/input.hpp"
@@ -94,29 +96,32 @@ TEST(GameplayHud, EveryNamedObjectExistsOnceAndEveryButtonTakesTaps) {
     for (bool story : {false, true}) {
         SCOPED_TRACE(story ? "story" : "arena");
         HudScene s(0, story);
-        for (const char* name :
-             {hud::kPlayButton, hud::kSkipButton, hud::kPauseButton, hud::kResumeButton, hud::kPauseMenuButton,
-              hud::kResultsMenuButton, hud::kResultsRetryButton, hud::kDoubleRewardButton, hud::kLevelMenuButton,
-              hud::kLevelNextButton, hud::kLevelsButton, hud::kSkipLevelButton, hud::kRateLaterButton,
-              hud::kInfoOkButton}) {
+        const std::vector<const char*> buttons = {
+            hud::kPlayButton,        hud::kSkipButton,         hud::kPauseButton,         hud::kResumeButton,
+            hud::kPauseMenuButton,   hud::kResultsMenuButton,  hud::kResultsRetryButton,  hud::kDoubleRewardButton,
+            hud::kLevelMenuButton,   hud::kLevelNextButton,    hud::kLevelsButton,        hud::kSkipLevelButton,
+            hud::kRateLaterButton,   hud::kInfoOkButton};
+        const std::vector<const char*> screens = {hud::kObjectiveScreen,       hud::kGameplayScreen,
+                                                  hud::kPauseScreen,           hud::kSurvivalResultScreen,
+                                                  hud::kLevelCompletedScreen,  hud::kRateScreen,
+                                                  hud::kInfoScreen,            hud::kLoadingScreen};
+        for (const char* name : buttons) {
             GameObject* g = s.find(name);
             ASSERT_NE(g, nullptr) << name;
             EXPECT_NE(g->getComponent<Button>(), nullptr) << name;
             EXPECT_NE(g->getComponent<UiRect>(), nullptr) << name;
         }
-        for (const char* name : {hud::kObjectiveScreen, hud::kGameplayScreen, hud::kPauseScreen,
-                                 hud::kSurvivalResultScreen, hud::kLevelCompletedScreen, hud::kRateScreen,
-                                 hud::kInfoScreen, hud::kLoadingScreen})
-            EXPECT_NE(s.find(name), nullptr) << name;
+        for (const char* name : screens) EXPECT_NE(s.find(name), nullptr) << name;
 
-        // The autopilot finds them by name among the active objects: no two may share one.
-        int named = 0;
+        // The autopilot finds them by name: no two objects may share one.
+        std::map<std::string, int> count;
         const std::function<void(Transform&)> walk = [&](Transform& t) {
-            named += t.gameObject().name() == hud::kPlayButton;
+            ++count[t.gameObject().name()];
             for (int i = 0; i < t.childCount(); ++i) walk(t.child(i));
         };
         for (Transform* root : s.world.activeScene().roots()) walk(*root);
-        EXPECT_EQ(named, 1);
+        for (const auto* list : {&buttons, &screens})
+            for (const char* name : *list) EXPECT_EQ(count[name], 1) << name;
 
         GameStateManager& gsm = s.gsm();
         EXPECT_EQ(GameStateManager::instance.get(), &gsm);
