@@ -201,8 +201,7 @@ BodyParts buildBody(GameObject& root, const MaterialRef& skin, const MaterialRef
 // A name for a new bot that no living fighter wears, so a kill line never names two bots alike. The name
 // tag adds a number to the name it picks; with every name of the list in use the whole list is offered and
 // the number tells them apart.
-std::vector<std::string> namesNotInUse(World& world) {
-    const auto& all = OpponentTemplates::botNames();
+std::vector<std::string> namesNotInUse(World& world, const std::vector<std::string>& all) {
     std::vector<std::string> free;
     const auto tags = world.findObjectsOfType<SetName>();
     for (const std::string& name : all) {
@@ -288,7 +287,7 @@ void buildSoldier(GameObject& root) {
     effects.am = body.anim;
 
     auto& tag = root.addComponent<SetName>();
-    tag.names = namesNotInUse(root.world());
+    tag.names = namesNotInUse(root.world(), OpponentTemplates::botNames());
 
     auto& health = root.addComponent<dummyAi>();
     health.head = body.head;
@@ -325,6 +324,10 @@ void buildZombie(GameObject& root) {
     auto& agent = addAgent(root, OpponentTemplates::kZombieSpeed, OpponentTemplates::kZombieStoppingDistance);
     auto& source = root.addComponent<AudioSource>();
     source.spatialBlend = 1;
+
+    // Zombies are fighters too: in versus their tags put them on the board, and kill lines name them.
+    auto& tag = root.addComponent<SetName>();
+    tag.names = namesNotInUse(root.world(), OpponentTemplates::zombieNames());
 
     auto& health = root.addComponent<dummyAi>();
     health.head = body.head;
@@ -415,6 +418,12 @@ PrefabRef OpponentTemplates::zombieRagdoll() {
 const std::vector<std::string>& OpponentTemplates::botNames() {
     static const std::vector<std::string> names = {"Viper", "Ghost", "Falcon", "Rook", "Nomad", "Blaze",
                                                    "Shade", "Talon", "Brick", "Echo", "Onyx", "Raven"};
+    return names;
+}
+
+const std::vector<std::string>& OpponentTemplates::zombieNames() {
+    static const std::vector<std::string> names = {"Walker", "Rotter", "Ghoul", "Shambler", "Biter", "Husk",
+                                                   "Lurker", "Moaner", "Creeper", "Gnasher", "Stray", "Wretch"};
     return names;
 }
 

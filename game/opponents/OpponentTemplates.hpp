@@ -41,6 +41,7 @@ struct OpponentTemplates {
     static PrefabRef zombieRagdoll();
 
     static const std::vector<std::string>& botNames();
+    static const std::vector<std::string>& zombieNames();
     // The body textures an opponent may wear; its ragdoll can wear each of them too.
     static const std::vector<TextureRef>& soldierTextures();
     static const std::vector<TextureRef>& zombieTextures();
