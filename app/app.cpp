@@ -49,22 +49,36 @@ public:
         if (now - lastRead_ > std::chrono::seconds(1)) {  // the settings screen may change it mid-game
             lastRead_ = now;
             fps_ = ComfortSettings::framesPerSecondCap();
+            renderScale_ = ComfortSettings::renderScaleFactor();
         }
         if (fps_ <= 0) {
             due_ = {};
             return;
         }
         const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps_));
-        // Deadlines step by whole periods so the rate holds on average; a frame that ran long (a scene
-        // load) starts a fresh schedule instead of being followed by a burst of catch-up frames.
-        due_ = due_ == Clock::time_point{} || now - due_ > period ? now + period : due_ + period;
+        // `due_` is when the frame just drawn was allowed to start; the next may start one period later.
+        // Stepping by whole periods holds the rate on average. A frame that ran past its slot (a slow
+        // device, a scene load) goes on at once, and the schedule restarts from it instead of following
+        // it with a burst of catch-up frames.
+        if (due_ == Clock::time_point{}) {
+            due_ = now;
+            return;
+        }
+        due_ += period;
+        if (due_ <= now) {
+            due_ = now;
+            return;
+        }
         std::this_thread::sleep_until(due_);
     }
+    // The battery saver's share of the quality level's render scale, read with the cap.
+    float renderScaleFactor() const { return renderScale_; }
 
 private:
     Clock::time_point lastRead_{};
     Clock::time_point due_{};
     int fps_ = 0;
+    float renderScale_ = 1;
 };
 
 }  // namespace
@@ -171,6 +185,7 @@ int run(const Options& options) {
         window->swap();
         if (ending) break;
         pacer.waitForNextFrame();
+        renderer.quality().setRenderScaleFactor(pacer.renderScaleFactor());
     }
     if (pilot) {
         if (!pilot->finished())

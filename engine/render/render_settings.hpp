@@ -40,10 +40,14 @@ public:
     int antiAliasing() const { return antiAliasing_; }
     // Called when render targets are rebuilt for another reason; picks up a put-off anti-aliasing change.
     void targetsRebuilt() { antiAliasing_ = current().antiAliasing; }
+    // Scales the level's render scale down (a battery saver), leaving the chosen level as it is. 0..1.
+    void setRenderScaleFactor(float factor);
+    float renderScaleFactor() const { return renderScaleFactor_; }
 
 private:
     int level_ = kDefaultLevel;
     int antiAliasing_ = levels()[kDefaultLevel].antiAliasing;
+    float renderScaleFactor_ = 1;
 };
 
 }  // namespace zen

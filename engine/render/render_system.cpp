@@ -162,6 +162,10 @@ void QualitySettings::setQualityLevel(int level, bool applyExpensiveChanges) {
     if (applyExpensiveChanges) antiAliasing_ = current().antiAliasing;
 }
 
+void QualitySettings::setRenderScaleFactor(float factor) {
+    renderScaleFactor_ = std::isfinite(factor) ? math::clamp(factor, 0.25f, 1.0f) : 1.0f;
+}
+
 // ---------------------------------------------------------------- system
 
 RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend)
@@ -208,6 +212,7 @@ void RenderSystem::render() {
     const float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
     frame_.screen = screen;
     frame_.quality = quality_.current();
+    frame_.quality.renderScale *= quality_.renderScaleFactor();
     frame_.antiAliasing = quality_.antiAliasing();
     frame_.settings = settings_;
 
