@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/prefs/profile_schema.hpp"
+
 namespace zen {
 namespace {
 
@@ -222,31 +224,13 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// Codes that mean "these bytes are not a database we can trust", as opposed to "the file cannot be
-// reached right now", which says nothing about the file. The store draws the same line.
-bool isDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-}
+using profile_schema::columnText;
+using profile_schema::isDamage;
+using profile_schema::queryTexts;
 
 bool isBusy(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-}
-
-std::string columnText(sqlite3_stmt* stmt, int col) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))) : std::string();
-}
-
-// Runs a statement and collects its first column.
-int queryTexts(sqlite3* db, const char* sql, std::vector<std::string>* rows) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows->push_back(columnText(stmt, 0));
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 struct Verdict {
@@ -259,78 +243,25 @@ Verdict sqliteTrouble(sqlite3* db, int rc, const std::string& what) {
     return {isDamage(rc) ? Status::Refused : Status::Failed, what + ": " + sqlite3_errmsg(db), 0};
 }
 
-// The rules SqlitePrefStore::open applies before it trusts a file, and the same wording for what fails:
-// intact pages, exactly the prefs table with its three columns, and every row's value of the storage
-// class its type tag names (ints within 32 bits). One rule is stricter: a database with no table at all
-// is a fresh store to the store, but here it is nothing to import.
+// The very checks SqlitePrefStore::open applies before it trusts a file (profile_schema). One verdict
+// differs: a database with no table at all is a fresh store to the store, but here it is nothing to import.
 Verdict checkProfile(sqlite3* db) {
+    using Kind = profile_schema::Check::Kind;
+    const profile_schema::Check c = profile_schema::check(db);
+    switch (c.kind) {
+        case Kind::Unreadable:
+            return {isDamage(c.rc) ? Status::Refused : Status::Failed, c.reason, 0};
+        case Kind::Damaged:
+            return {Status::Refused, c.reason, 0};
+        case Kind::Foreign:
+            return {Status::Refused, "another program's database (it holds " + c.reason + ")", 0};
+        case Kind::Empty:
+            return {Status::Refused, "an SQLite database with no tables", 0};
+        case Kind::Sound:
+            break;
+    }
     std::vector<std::string> rows;
-    int rc = queryTexts(db, "PRAGMA quick_check", &rows);
-    if (rc != SQLITE_OK) return sqliteTrouble(db, rc, "integrity check");
-    if (rows.size() != 1 || rows[0] != "ok") {
-        return {Status::Refused, "integrity check: " + (rows.empty() ? std::string("no answer") : rows[0]), 0};
-    }
-
-    rows.clear();
-    rc = queryTexts(db,
-                    "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                    "ORDER BY name",
-                    &rows);
-    if (rc != SQLITE_OK) return sqliteTrouble(db, rc, "schema");
-    if (rows.empty()) return {Status::Refused, "an SQLite database with no tables", 0};
-    if (rows.size() != 1 || rows[0] != "table prefs") {
-        std::string found;
-        for (const std::string& row : rows) found += (found.empty() ? "" : ", ") + row;
-        return {Status::Refused, "another program's database (it holds " + found + ")", 0};
-    }
-
-    sqlite3_stmt* stmt = nullptr;
-    rc = sqlite3_prepare_v2(db,
-                            "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('prefs') ORDER BY cid",
-                            -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return sqliteTrouble(db, rc, "schema");
-    struct Column {
-        const char* name;
-        const char* type;
-        int pk;
-    };
-    static constexpr Column kExpected[] = {{"key", "TEXT", 1}, {"type", "TEXT", 0}, {"value", "", 0}};
-    std::size_t count = 0;
-    bool matches = true;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (count < std::size(kExpected)) {
-            const Column& want = kExpected[count];
-            matches = matches && columnText(stmt, 0) == want.name && columnText(stmt, 1) == want.type &&
-                      sqlite3_column_int(stmt, 2) == 1 && sqlite3_column_int(stmt, 3) == want.pk;
-        }
-        ++count;
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return sqliteTrouble(db, rc, "schema");
-    if (!matches || count != std::size(kExpected)) {
-        return {Status::Refused, "table prefs has columns of another layout", 0};
-    }
-
-    rc = sqlite3_prepare_v2(db,
-                            "SELECT key, type, typeof(value) FROM prefs WHERE NOT ("
-                            "typeof(key) = 'text' AND ("
-                            "(type = 'int' AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647) OR "
-                            "(type = 'float' AND typeof(value) = 'real') OR "
-                            "(type = 'string' AND typeof(value) = 'text'))) LIMIT 1",
-                            -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return sqliteTrouble(db, rc, "row check");
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        std::string reason = "key '" + columnText(stmt, 0) + "' is tagged '" + columnText(stmt, 1) +
-                             "' but its value (storage class " + columnText(stmt, 2) + ") does not fit that type";
-        sqlite3_finalize(stmt);
-        return {Status::Refused, std::move(reason), 0};
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return sqliteTrouble(db, rc, "row check");
-
-    rows.clear();
-    rc = queryTexts(db, "SELECT count(*) FROM prefs", &rows);
+    const int rc = queryTexts(db, "SELECT count(*) FROM prefs", &rows);
     if (rc != SQLITE_OK) return sqliteTrouble(db, rc, "counting keys");
     return {Status::Done, {}, rows.empty() ? 0 : std::atoi(rows[0].c_str())};
 }
@@ -353,6 +284,16 @@ std::string timestampNow() {
     return buf;
 }
 
+// Puts back what keepAside moved, when the import cannot go on.
+void restoreAside(const std::string& aside, const std::string& path) {
+    if (aside.empty()) return;
+    if (exists(aside)) ::rename(aside.c_str(), path.c_str());
+    for (const char* suffix : kCompanions) {
+        const std::string from = aside + suffix;
+        if (exists(from)) ::rename(from.c_str(), (path + suffix).c_str());
+    }
+}
+
 // Takes the profile at path out of the way of an imported one, with its companions, under a name no
 // file has yet. Returns the new name in *aside (empty when there was nothing at path).
 ProfileBackupResult keepAside(const std::string& path, std::string* aside) {
@@ -362,12 +303,11 @@ ProfileBackupResult keepAside(const std::string& path, std::string* aside) {
     const FileProbe current = probe(path);
     if (current.kind == FileKind::NotRegular) return refused(path + " is not a file; nothing was imported");
     if (current.kind == FileKind::Sqlite) {
-        // An exclusive lock is only granted when no other connection has the file open, which is how a
-        // running game is noticed: its later writes would go to the file kept aside and be lost. Leaving
-        // WAL mode under that lock also folds the log into the file, so the kept file stands on its own.
+        // SQLite leaves WAL mode only when no other connection has the file open, which is how a running
+        // game is noticed: its later writes would go to the file kept aside and be lost. Leaving WAL mode
+        // also folds the log into the file, so the kept file stands on its own.
         Connection db;
         int rc = db.open(path, SQLITE_OPEN_READWRITE);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = makeSelfContained(db.get());
         if (isBusy(rc)) {
             return failed("the profile " + path + " is in use (is the game running?); quit the game and import "
@@ -388,22 +328,13 @@ ProfileBackupResult keepAside(const std::string& path, std::string* aside) {
     for (const char* suffix : kCompanions) {
         const std::string from = path + suffix;
         if (exists(from) && ::rename(from.c_str(), (name + suffix).c_str()) != 0) {
-            return failed("cannot rename " + from + " to " + name + suffix + ": " + errnoText() +
-                          "; the profile is now " + name);
+            const std::string why = errnoText();
+            restoreAside(name, path);
+            return failed("cannot rename " + from + " to " + name + suffix + ": " + why + "; nothing was imported");
         }
     }
     *aside = name;
     return {Status::Done, {}, {}, 0};
-}
-
-// Undoes keepAside after the new file could not be put in place.
-void restoreAside(const std::string& aside, const std::string& path) {
-    if (aside.empty()) return;
-    ::rename(aside.c_str(), path.c_str());
-    for (const char* suffix : kCompanions) {
-        const std::string from = aside + suffix;
-        if (exists(from)) ::rename(from.c_str(), (path + suffix).c_str());
-    }
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -426,7 +357,8 @@ ProfileBackupResult exportProfile(const std::string& profilePath, const std::str
         case FileKind::Empty:
             return refused("the profile " + profilePath + " is empty; nothing was exported");
         case FileKind::Foreign:
-            return refused("the profile " + profilePath + " is not a profile (not an SQLite file); nothing was exported");
+            return refused("the profile " + profilePath +
+                           " is not a profile (not an SQLite file); nothing was exported");
         case FileKind::Sqlite:
             break;
     }
@@ -564,8 +496,8 @@ ProfileBackupResult importProfile(const std::string& candidatePath, const std::s
     syncFolder(folderOf(profilePath));
 
     ProfileBackupResult done{Status::Done, {}, aside, verdict.keys};
-    done.message = "imported " + std::to_string(verdict.keys) + " keys from " + candidatePath + " into " +
-                   profilePath + (aside.empty() ? "; there was no profile before" : "; the previous profile is kept as " + aside);
+    done.message = "imported " + std::to_string(verdict.keys) + " keys from " + candidatePath + " into " + profilePath +
+                   (aside.empty() ? "; there was no profile before" : "; the previous profile is kept as " + aside);
     return done;
 }
 

@@ -15,24 +15,16 @@
 
 #include "engine/platform/log.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "engine/prefs/profile_schema.hpp"
 
 namespace zen {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCreateTable =
-    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, "
-    "type TEXT NOT NULL CHECK (type IN ('int','float','string')), value NOT NULL)";
-
-// A row is sound when its key is text and its value's storage class is the one its tag names (ints
-// within 32 bits, since that is all a reader can return).
-constexpr const char* kFirstBadRow =
-    "SELECT key, type, typeof(value) FROM prefs WHERE NOT ("
-    "typeof(key) = 'text' AND ("
-    "(type = 'int' AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647) OR "
-    "(type = 'float' AND typeof(value) = 'real') OR "
-    "(type = 'string' AND typeof(value) = 'text'))) LIMIT 1";
+using profile_schema::columnText;
+using profile_schema::isDamage;
+using profile_schema::queryTexts;
 
 constexpr const char* kStatementSql[] = {
     "SELECT type, value FROM prefs WHERE key = ?1",
@@ -68,32 +60,9 @@ const char* storageClassName(int type) {
     }
 }
 
-std::string columnText(sqlite3_stmt* stmt, int col) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))) : std::string();
-}
-
-// Codes that mean "these bytes are not a database we can trust", as opposed to "the file cannot be
-// reached right now" (locked by another process, no permission, I/O error), which must never cost the
-// player the file.
-bool isDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-}
-
 Outcome failure(sqlite3* db, int rc, const std::string& what) {
     std::string reason = what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     return {isDamage(rc) ? OpenResult::Damaged : OpenResult::Unusable, std::move(reason)};
-}
-
-// Runs a statement that returns rows of one text column.
-int queryTexts(sqlite3* db, const char* sql, std::vector<std::string>* rows) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows->push_back(columnText(stmt, 0));
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 // Makes sure the file exists with owner-only access before SQLite touches it; SQLite gives the -wal
@@ -140,69 +109,24 @@ Outcome configure(sqlite3* db) {
 // Checks that db is a sound store of our format, creating the table in an empty database. Nothing is
 // written before the checks pass, so a file that fails them is moved aside as it was.
 Outcome verifyOrCreate(sqlite3* db) {
-    std::vector<std::string> rows;
-    int rc = queryTexts(db, "PRAGMA quick_check", &rows);
-    if (rc != SQLITE_OK) return failure(db, rc, "integrity check");
-    if (rows.size() != 1 || rows[0] != "ok") {
-        return {OpenResult::Damaged, "integrity check: " + (rows.empty() ? std::string("no answer") : rows[0])};
-    }
-
-    rows.clear();
-    rc = queryTexts(db,
-                    "SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                    "ORDER BY name",
-                    &rows);
-    if (rc != SQLITE_OK) return failure(db, rc, "schema");
-    if (rows.empty()) {
-        if (Outcome outcome = configure(db); outcome.result != OpenResult::Ok) return outcome;
-        rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return failure(db, rc, "create table");
-        return {OpenResult::Ok, {}};
-    }
-    if (rows.size() != 1 || rows[0] != "table prefs") {
-        std::string found;
-        for (const std::string& row : rows) found += (found.empty() ? "" : ", ") + row;
-        return {OpenResult::Damaged, "not a preference store (it holds " + found + ")"};
-    }
-
-    sqlite3_stmt* stmt = nullptr;
-    rc =
-        sqlite3_prepare_v2(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('prefs') ORDER BY cid",
-                           -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return failure(db, rc, "schema");
-    struct Column {
-        const char* name;
-        const char* type;
-        int pk;
-    };
-    static constexpr Column kExpected[] = {{"key", "TEXT", 1}, {"type", "TEXT", 0}, {"value", "", 0}};
-    std::size_t count = 0;
-    bool matches = true;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (count < std::size(kExpected)) {
-            const Column& want = kExpected[count];
-            matches = matches && columnText(stmt, 0) == want.name && columnText(stmt, 1) == want.type &&
-                      sqlite3_column_int(stmt, 2) == 1 && sqlite3_column_int(stmt, 3) == want.pk;
+    using Kind = profile_schema::Check::Kind;
+    const profile_schema::Check c = profile_schema::check(db);
+    switch (c.kind) {
+        case Kind::Unreadable:
+            return {isDamage(c.rc) ? OpenResult::Damaged : OpenResult::Unusable, c.reason};
+        case Kind::Damaged:
+            return {OpenResult::Damaged, c.reason};
+        case Kind::Foreign:
+            return {OpenResult::Damaged, "not a preference store (it holds " + c.reason + ")"};
+        case Kind::Empty: {
+            if (Outcome outcome = configure(db); outcome.result != OpenResult::Ok) return outcome;
+            const int rc = sqlite3_exec(db, profile_schema::kCreateTable, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return failure(db, rc, "create table");
+            return {OpenResult::Ok, {}};
         }
-        ++count;
+        case Kind::Sound:
+            break;
     }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return failure(db, rc, "schema");
-    if (!matches || count != std::size(kExpected)) {
-        return {OpenResult::Damaged, "table prefs has columns of another layout"};
-    }
-
-    rc = sqlite3_prepare_v2(db, kFirstBadRow, -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return failure(db, rc, "row check");
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        std::string reason = "key '" + columnText(stmt, 0) + "' is tagged '" + columnText(stmt, 1) +
-                             "' but its value (storage class " + columnText(stmt, 2) + ") does not fit that type";
-        sqlite3_finalize(stmt);
-        return {OpenResult::Damaged, std::move(reason)};
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return failure(db, rc, "row check");
     return configure(db);
 }
 
@@ -344,7 +268,7 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path) 
     store->closeDb();
     // The fallback runs the same code on a private in-memory database, so behaviour does not change.
     if (sqlite3_open_v2(":memory:", &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(store->db_, kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_exec(store->db_, profile_schema::kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK) {
         store->prepareAll();
     } else {
         log::error("Preferences: even the in-memory store failed; preferences are not kept this run");
