@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "engine/prefs/pref_store.hpp"
 #include "support/process.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using zen::test::runZentra;
@@ -22,21 +24,12 @@ class ProfileCli : public ::testing::Test {
 protected:
     void SetUp() override {
         if (zen::test::zentraBinary().empty()) GTEST_SKIP() << "ZENTRA_BINARY is not set (run through ctest)";
-        std::string pattern = (fs::temp_directory_path() / "zentra-profile-cli-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
+        dir_.emplace("zentra-profile-cli");
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& entry : fs::directory_iterator(dir_)) out.insert(entry.path().filename().string());
-        return out;
-    }
+    std::string file(const std::string& name) const { return dir_->file(name); }
+    std::set<std::string> names() const { return dir_->names(); }
 
-    fs::path dir_;
+    std::optional<zen::test::TempDir> dir_;
 };
 
 std::string readBytes(const std::string& path) {

@@ -21,6 +21,7 @@
 
 #include "engine/platform/log.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using zen::MemoryPrefStore;
@@ -29,22 +30,7 @@ using zen::SqlitePrefStore;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zentra-prefs-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using zen::test::TempDir;
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

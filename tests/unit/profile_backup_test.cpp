@@ -23,6 +23,7 @@
 
 #include "engine/prefs/pref_store.hpp"
 #include "engine/prefs/profile_backup.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using zen::PrefStore;
@@ -32,27 +33,7 @@ using Status = ProfileBackupResult::Status;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zentra-backup-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    // Every name in the folder, so a test sees stray temporary or kept-aside files.
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& entry : fs::directory_iterator(path_)) out.insert(entry.path().filename().string());
-        return out;
-    }
-
-private:
-    fs::path path_;
-};
+using zen::test::TempDir;
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
