@@ -116,4 +116,13 @@ private:
     std::vector<Animation*> players_;
 };
 
+// For components whose player and clips are optional references set in the scene: without either,
+// nothing plays and nothing is playing.
+inline bool isPlaying(const Animation* player, const AnimationClipRef& clip) {
+    return player && clip && player->isPlaying(clip->name);
+}
+inline void crossFadeIfKnown(Animation* player, const AnimationClipRef& clip) {
+    if (player && clip && player->hasClip(clip->name)) player->crossFade(clip->name);
+}
+
 }  // namespace zen

@@ -79,16 +79,16 @@ void botAi::update() {
     NavMeshAgent* agent = nma.get();
     if (!agent) warnOnce(warnedNoAgent_, "has no navigation agent; it stands and fires where it is");
 
-    if (isPlaying(reload)) {
+    if (isPlaying(am.get(), reload)) {
         if (agent) agent->stop();
     } else {
         const bool walking = agent && agent->remainingDistance() >= agent->stoppingDistance();
         if (walking) {
-            crossFade(walk);
+            crossFadeIfKnown(am.get(), walk);
         } else {
             // A shot or strike in progress plays to its end: the clip's length is the cadence, and fading it
             // out under the idle would cut every one short to the fade time.
-            if (!isPlaying(shoot)) crossFade(idle);
+            if (!isPlaying(am.get(), shoot)) crossFadeIfKnown(am.get(), idle);
             if (target) {
                 fire();
                 // fire() may have hurt the target to death; it is still readable until the frame ends.
@@ -113,11 +113,11 @@ void botAi::update() {
 
 void botAi::fire() {
     Transform* t = target.get();
-    if (!t || isPlaying(shoot)) return;
+    if (!t || isPlaying(am.get(), shoot)) return;
     NavMeshAgent* agent = nma.get();
     const float reach = agent ? agent->stoppingDistance() : 0.0f;
     if (glm::distance(transform().position(), t->position()) > reach) return;
-    if (isPlaying(reload)) return;
+    if (isPlaying(am.get(), reload)) return;
     if (ammo < 0) {
         reloadM();
         return;
@@ -181,12 +181,6 @@ void botAi::setName(std::string_view nm) { gameObject().setName(std::string(nm))
 
 void botAi::onTriggerEnter(Collider& other) {
     if (other.gameObject().getComponent<tpEffect>()) setTarget(other.gameObject().name());
-}
-
-bool botAi::isPlaying(const AnimationClipRef& clip) const { return am && clip && am->isPlaying(clip->name); }
-
-void botAi::crossFade(const AnimationClipRef& clip) {
-    if (am && clip && am->hasClip(clip->name)) am->crossFade(clip->name);
 }
 
 void botAi::warnOnce(bool& flag, std::string_view what) {

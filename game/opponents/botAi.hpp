@@ -62,8 +62,6 @@ protected:
 
 private:
     void refreshPlayers();
-    bool isPlaying(const AnimationClipRef& clip) const;
-    void crossFade(const AnimationClipRef& clip);
     void drawTracerTo(const vec3& point);
     void warnOnce(bool& flag, std::string_view what);
 

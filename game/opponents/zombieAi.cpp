@@ -83,11 +83,11 @@ void zombieAi::update() {
     }
 
     if (agent && agent->remainingDistance() >= agent->stoppingDistance()) {
-        crossFade(walk);
+        crossFadeIfKnown(am.get(), walk);
     } else {
         // A shot or strike in progress plays to its end: the clip's length is the cadence, and fading it
         // out under the idle would cut every one short to the fade time.
-        if (!isPlaying(shoot)) crossFade(idle);
+        if (!isPlaying(am.get(), shoot)) crossFadeIfKnown(am.get(), idle);
         if (Transform* t = target.get()) {
             const vec3 dir = t->position() - transform().position();
             if (glm::length(dir) > 1e-4f) transform().setRotation(math::lookRotation(dir));
@@ -123,7 +123,7 @@ void zombieAi::senseNearby() {
 
 void zombieAi::fire() {
     Transform* t = target.get();
-    if (!t || isPlaying(shoot)) return;
+    if (!t || isPlaying(am.get(), shoot)) return;
     const float reach = nma ? nma->stoppingDistance() : 0.0f;
     if (glm::distance(transform().position(), t->position()) > reach) return;
 
@@ -155,12 +155,6 @@ void zombieAi::setName(std::string_view nm) { gameObject().setName(std::string(n
 
 void zombieAi::onTriggerEnter(Collider& other) {
     if (other.gameObject().getComponent<tpEffect>()) setTarget(other.gameObject().name());
-}
-
-bool zombieAi::isPlaying(const AnimationClipRef& clip) const { return am && clip && am->isPlaying(clip->name); }
-
-void zombieAi::crossFade(const AnimationClipRef& clip) {
-    if (am && clip && am->hasClip(clip->name)) am->crossFade(clip->name);
 }
 
 }  // namespace zen

@@ -49,8 +49,6 @@ protected:
 private:
     void refreshPlayers();
     void senseNearby();
-    bool isPlaying(const AnimationClipRef& clip) const;
-    void crossFade(const AnimationClipRef& clip);
     const std::string* randomFighterName();
 
     double nextStrikeTime_ = 0;
