@@ -2,10 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "app/autopilot.hpp"
+#include "app/replay.hpp"
 #include "content/content.hpp"
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
@@ -21,6 +25,7 @@
 #include "engine/render/render_system.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/misc/ComfortSettings.hpp"
+#include "game/misc/ControlSettings.hpp"
 #include "game/player/PictureDownloader.hpp"
 
 namespace zen::app {
@@ -81,22 +86,135 @@ private:
     float renderScale_ = 1;
 };
 
+// Keeps a replay in a window to the pace it was recorded at: each frame waits out its recorded time.
+class ReplayPacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    void waitFor(float dt) {
+        const auto now = Clock::now();
+        if (due_ == Clock::time_point{}) due_ = now;
+        due_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
+        if (due_ <= now) {
+            due_ = now;  // a slow frame: go on at once, no burst to catch up
+            return;
+        }
+        std::this_thread::sleep_until(due_);
+    }
+
+private:
+    Clock::time_point due_{};
+};
+
+// Why the frame loop stopped.
+enum class Stop { InGame, FrameLimit, WindowClosed, RecordingOver };
+
+const char* pilotStopReason(Stop stop, bool quit) {
+    if (quit) return "the game quit before the run was over";
+    switch (stop) {
+        case Stop::WindowClosed: return "the window was closed before the run was over";
+        case Stop::RecordingOver: return "the recording stops here, where the recorded game ended without finishing it";
+        default: return "stopped at the --frames limit before the run was over";
+    }
+}
+
+// The profile a replay plays on: a copy of the one it was recorded on, or the one --profile names when
+// that holds the same values. Null, with a message on standard error, when it cannot be used.
+std::shared_ptr<PrefStore> replayProfile(const Options& options, const ReplaySession& session) {
+    if (!options.profile) {
+        auto scratch = std::make_shared<MemoryPrefStore>();
+        restoreProfile(*scratch, session.profile);
+        return scratch;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(*options.profile, ec) && !session.profile.empty()) {
+        std::fprintf(stderr, "zentra: there is no profile at %s, and the replay starts from a profile with %zu values; "
+                             "replay without --profile to play it on a copy of the recorded profile\n",
+                     options.profile->c_str(), session.profile.size());
+        return nullptr;
+    }
+    std::shared_ptr<PrefStore> store = SqlitePrefStore::open(*options.profile);
+    const std::string difference = describeProfileDifference(session.profile, snapshotProfile(*store));
+    if (!difference.empty()) {
+        std::fprintf(stderr, "zentra: the profile at %s is not the one the replay starts from (%s); nothing was "
+                             "changed. Replay without --profile to play it on a copy of the recorded profile\n",
+                     options.profile->c_str(), difference.c_str());
+        return nullptr;
+    }
+    return store;
+}
+
 }  // namespace
 
 int run(const Options& options) {
-    const std::string profilePath = options.profile.value_or(defaultProfilePath());
-    PlayerPrefs::setStore(SqlitePrefStore::open(profilePath));
-
     if (options.headless && options.screenshot) {
         std::fprintf(stderr, "zentra: --screenshot needs a window (or SDL_VIDEODRIVER=offscreen), not --headless\n");
         return 2;
     }
 
+    // A replay is read and checked whole before anything is opened or changed; it brings the session's
+    // settings with it.
+    std::unique_ptr<ReplayReader> replay;
+    if (options.replay) {
+        std::string error;
+        replay = ReplayReader::open(*options.replay, error);
+        if (!replay) {
+            std::fprintf(stderr, "zentra: %s; nothing was played or changed\n", error.c_str());
+            return 2;
+        }
+    }
+    const ReplaySession* recorded = replay ? &replay->session() : nullptr;
+    const std::optional<std::string> scene = recorded ? recorded->scene : options.scene;
+    const std::optional<AutopilotMode> autopilotMode = recorded ? recorded->autopilot : options.autopilot;
+    const ivec2 size = recorded ? ivec2{recorded->width, recorded->height} : ivec2{options.width, options.height};
+    const uint64_t worldSeed = recorded ? recorded->worldSeed : options.seed.value_or(Random().seed());
+    const uint64_t pilotSeed = recorded ? recorded->pilotSeed : options.seed.value_or(Autopilot::Settings{}.seed);
+
+    const std::string profilePath = options.profile.value_or(defaultProfilePath());
+    if (replay) {
+        std::shared_ptr<PrefStore> store = replayProfile(options, *recorded);
+        if (!store) return 2;
+        PlayerPrefs::setStore(std::move(store));
+    } else {
+        if (options.record) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(*options.record, profilePath, ec)) {
+                std::fprintf(stderr, "zentra: --record %s would write over the profile; record to another file\n",
+                             options.record->c_str());
+                return 2;
+            }
+        }
+        PlayerPrefs::setStore(SqlitePrefStore::open(profilePath));
+    }
+
+    // A recorded session starts from what the header says: its settings, its seeds, the clock and the profile.
+    std::unique_ptr<ReplayWriter> recorder;
+    const uint64_t startTicks = recorded ? recorded->startTicks : SystemClock().nowTicks();
+    if (options.record) {
+        ReplaySession session;
+        session.headless = options.headless;
+        session.frames = options.frames;
+        session.scene = options.scene;
+        session.autopilot = options.autopilot;
+        session.worldSeed = worldSeed;
+        session.pilotSeed = pilotSeed;
+        session.width = options.width;
+        session.height = options.height;
+        session.startTicks = startTicks;
+        session.profile = snapshotProfile(PlayerPrefs::store());
+        std::string error;
+        recorder = ReplayWriter::create(*options.record, session, error);
+        if (!recorder) {
+            std::fprintf(stderr, "zentra: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const bool framed = recorder || replay;  // the outside world is sampled once a frame and kept
+
     // The window outlives the world: the renderer frees its GPU objects while the context still exists.
     std::unique_ptr<SdlWindow> window;
     if (!options.headless) {
         SdlWindow::Settings ws;
-        ws.size = {options.width, options.height};
+        ws.size = size;
         window = SdlWindow::create(ws);
         if (!window) {
             std::fprintf(stderr, "zentra: could not open a window with an OpenGL 3.3 context (see above); "
@@ -105,27 +223,55 @@ int run(const Options& options) {
         }
     }
 
+    std::shared_ptr<AppServices> live;  // the window's services; outlives the world
+    std::shared_ptr<FrameServices> frameServices;
+    std::shared_ptr<ManualClock> frameClock;
     World world;
-    if (options.seed) world.random().setSeed(*options.seed);
+    world.random().setSeed(worldSeed);
+    if (framed) {
+        frameClock = std::make_shared<ManualClock>(startTicks);
+        world.setClock(frameClock);
+    }
     if (window) {
-        world.setApp(std::make_shared<SdlServices>(*window));
-        world.addSystem<NetworkPictures>();  // profile pictures come from the web in a real session
+        live = std::make_shared<SdlServices>(*window);
+        if (framed) {
+            frameServices = std::make_shared<FrameServices>(live.get(), replay != nullptr);
+            world.setApp(frameServices);
+        } else {
+            world.setApp(live);
+            // Profile pictures come from the web in a real session. A recorded one goes without: when the
+            // web answers is not part of the recording.
+            world.addSystem<NetworkPictures>();
+        }
         world.addSystem<RenderSystem>(world, makeGlBackend());
-        auto keysAndMouse = std::make_shared<SdlKeyboardMouse>(world.app());
-        auto touch = std::make_shared<SdlTouch>(world.app());
-        auto gamepad = std::make_shared<SdlGamepad>();
-        window->addEventListener([keysAndMouse, touch, gamepad](const SDL_Event& e) {
-            keysAndMouse->handleEvent(e);
-            touch->handleEvent(e);
-            gamepad->handleEvent(e);
-        });
-        world.input().addDevice(keysAndMouse);
-        world.input().addDevice(touch);
-        world.input().addDevice(gamepad);
+        if (!replay) {
+            // A replay's input comes from its file; the window only listens for being closed.
+            auto keysAndMouse = std::make_shared<SdlKeyboardMouse>(world.app());
+            auto touch = std::make_shared<SdlTouch>(world.app());
+            auto gamepad = std::make_shared<SdlGamepad>();
+            window->addEventListener([keysAndMouse, touch, gamepad](const SDL_Event& e) {
+                keysAndMouse->handleEvent(e);
+                touch->handleEvent(e);
+                gamepad->handleEvent(e);
+            });
+            world.input().addDevice(keysAndMouse);
+            world.input().addDevice(touch);
+            world.input().addDevice(gamepad);
+            // A phone's own gyroscope; it stays off (and reports nothing) unless gyro aim is chosen.
+            world.input().addDevice(std::make_shared<SdlGyroscope>());
+            // The pad's dead zone and speeds count in the menus too, not only once a match spawns the player.
+            ControlSettings::load().applyToInput(world.input());
+        }
     } else {
-        auto services = std::make_shared<HeadlessServices>();
-        services->setScreenSize({options.width, options.height});
-        world.setApp(services);
+        if (framed) {
+            frameServices = std::make_shared<FrameServices>(nullptr, replay != nullptr);
+            frameServices->setScreenSize(size);
+            world.setApp(frameServices);
+        } else {
+            auto services = std::make_shared<HeadlessServices>();
+            services->setScreenSize(size);
+            world.setApp(services);
+        }
         world.addSystem<RenderSystem>(world);  // the null backend: nothing drawn, nothing on a GPU
     }
     // Every system exists before the first scene, so none is made (and a nav mesh baked) in the middle of play.
@@ -137,66 +283,174 @@ int run(const Options& options) {
     UiSystem& ui = world.ensureSystem<UiSystem>();
     content::registerScenes(world);
 
-    if (options.scene) {
-        if (!world.sceneDef(*options.scene)) {
-            std::fprintf(stderr, "zentra: there is no scene named \"%s\"\n", options.scene->c_str());
+    if (scene) {
+        if (!world.sceneDef(*scene)) {
+            std::fprintf(stderr, "zentra: there is no scene named \"%s\"\n", scene->c_str());
             return 2;
         }
-        world.loadScene(*options.scene);
+        world.loadScene(*scene);
     } else if (world.sceneDef(0)) {
         world.loadScene(0);
     }
 
-    // The autopilot drives its own input device; --frames bounds its run like any other.
+    // The autopilot drives its own input device; --frames bounds its run like any other. In a replay it
+    // only watches, with the settings it had, so that it sums the run up as it did.
     std::unique_ptr<Autopilot> pilot;
-    if (options.autopilot) {
+    if (autopilotMode) {
         Autopilot::Settings ps;
-        ps.mode = *options.autopilot;
-        if (options.frames) ps.frameLimit = *options.frames;
-        if (options.seed) ps.seed = *options.seed;
+        ps.mode = *autopilotMode;
+        const std::optional<int64_t> bound = recorded ? recorded->frames : options.frames;
+        if (bound) ps.frameLimit = *bound;
+        ps.seed = pilotSeed;
+        ps.drives = !replay;
         pilot = std::make_unique<Autopilot>(world, ps);
     }
+
+    // The frame being recorded or replayed: the input tap keeps the devices' frame in it, or puts its
+    // recorded input in the devices' place.
+    ReplayFrame current;
+    if (recorder) world.input().setFrameTap([&current](InputFrame& frame) { current.input = frame; });
+    if (replay) world.input().setFrameTap([&current](InputFrame& frame) { frame = current.input; });
+    const SystemClock systemClock;
 
     RenderSystem& renderer = *world.system<RenderSystem>();
     const float fixedFrame = 1.0f / 60.0f;
     auto last = std::chrono::steady_clock::now();
     int status = 0;
-    bool windowClosed = false;
+    Stop stop = Stop::FrameLimit;
+    int64_t played = 0;
+    int64_t divergedAt = -1;  // the first replayed frame whose world differs from the recording's
     FramePacer pacer;  // windows only: --headless runs as fast as it can
+    ReplayPacer replayPacer;
     for (int64_t frame = 0; !options.frames || frame < *options.frames; ++frame) {
-        if (!window) {
-            if (pilot) pilot->beforeFrame();
-            world.step(fixedFrame);
-            if (world.app().quitRequested() || (pilot && pilot->finished())) break;
-            continue;
-        }
         // A closed window still gets the picture it was asked for: one more frame is drawn for it.
-        const bool open = window->pollEvents();
-        windowClosed = !open;
-        const auto now = std::chrono::steady_clock::now();
-        const float dt = frame == 0 ? fixedFrame : std::chrono::duration<float>(now - last).count();
-        last = now;
+        const bool open = !window || window->pollEvents();
+        float dt = fixedFrame;
+        if (replay) {
+            if (!replay->next(current)) {
+                stop = Stop::RecordingOver;
+                break;
+            }
+            dt = current.dt;
+            frameClock->set(current.clockTicks);
+            frameServices->apply(current);
+        } else if (window) {
+            const auto now = std::chrono::steady_clock::now();
+            dt = frame == 0 ? fixedFrame : std::chrono::duration<float>(now - last).count();
+            last = now;
+        }
+        if (recorder) {
+            current.dt = dt;
+            current.clockTicks = systemClock.nowTicks();
+            frameClock->set(current.clockTicks);
+            frameServices->sample(current);
+        }
         if (pilot) pilot->beforeFrame();
         world.step(dt);
+        ++played;
+        if (recorder) {
+            current.fingerprint = worldFingerprint(world);
+            recorder->addFrame(current);
+        }
+        if (replay && divergedAt < 0 && worldFingerprint(world) != current.fingerprint) {
+            divergedAt = played;
+            log::warn("replay: the world after frame {} is not the recorded one; the replay goes its own way from here", played);
+        }
+        const bool over = world.app().quitRequested() || (pilot && pilot->finished());
+        if (over) stop = Stop::InGame;
+        if (!window) {
+            if (over) break;
+            continue;
+        }
+        if (!open) stop = Stop::WindowClosed;
         window->setTextInput(ui.focusedField() != nullptr);
-        const bool ending = !open || world.app().quitRequested() || (options.frames && frame + 1 == *options.frames) ||
-                            (pilot && pilot->finished());
+        const bool lastRecorded = replay && played == replay->frameCount();
+        if (lastRecorded && !over && open) stop = Stop::RecordingOver;
+        const bool ending = !open || over || (options.frames && frame + 1 == *options.frames) || lastRecorded;
         if (ending && options.screenshot && !saveScreenshot(renderer, *options.screenshot)) status = 1;
         window->swap();
         if (ending) break;
-        pacer.waitForNextFrame();
-        renderer.quality().setRenderScaleFactor(pacer.renderScaleFactor());
+        if (replay) {
+            replayPacer.waitFor(dt);
+        } else {
+            pacer.waitForNextFrame();
+            renderer.quality().setRenderScaleFactor(pacer.renderScaleFactor());
+        }
     }
+    // Headless, the last recorded frame is noticed when the next one is asked for.
+    if (replay && stop == Stop::FrameLimit && played == replay->frameCount() && options.frames &&
+        *options.frames == played)
+        stop = Stop::RecordingOver;
+
+    // A replay that reaches the end of its recording stops the way the recorded session did.
+    const std::optional<ReplayEnding>& recordedEnd = replay ? replay->ending() : std::nullopt;
+    Stop pilotStop = stop;
+    if (stop == Stop::RecordingOver && recordedEnd)
+        pilotStop = recordedEnd->how == SessionEnd::WindowClosed ? Stop::WindowClosed : Stop::FrameLimit;
     if (pilot) {
-        if (!pilot->finished())
-            pilot->fail(world.app().quitRequested() ? "the game quit before the run was over"
-                        : windowClosed              ? "the window was closed before the run was over"
-                                                    : "stopped at the --frames limit before the run was over");
+        if (!pilot->finished()) pilot->fail(pilotStopReason(pilotStop, world.app().quitRequested()));
         // The summary is the one line on standard output; the log goes to standard error.
         std::printf("%s\n", pilot->summary().json().c_str());
         std::fflush(stdout);
         if (status == 0) status = pilot->exitStatus();
     }
+
+    if (recorder) {
+        ReplayEnding ending;
+        ending.how = stop == Stop::InGame ? SessionEnd::InGame
+                     : stop == Stop::WindowClosed ? SessionEnd::WindowClosed
+                                                  : SessionEnd::FrameLimit;
+        ending.frames = played;
+        ending.status = status;
+        ending.summary = pilot ? pilot->summary().json() : "";
+        ending.profile = snapshotProfile(PlayerPrefs::store());
+        if (!recorder->finish(ending)) {
+            std::fprintf(stderr, "zentra: the recording %s is incomplete: %s\n", recorder->path().c_str(),
+                         recorder->error().c_str());
+            if (status == 0) status = 1;
+        } else {
+            log::info("replay: recorded {} frames to {}", played, recorder->path());
+        }
+    }
+
+    if (replay) {
+        const int64_t total = replay->frameCount();
+        if (stop != Stop::RecordingOver && stop != Stop::InGame) {
+            // Stopped by whoever watches it (--frames, the window closed): nothing to hold it against.
+            log::info("replay: stopped after {} of {} recorded frames", played, total);
+        } else if (!recordedEnd) {
+            std::fprintf(stderr, "zentra: the replay %s ends after %lld frames without the end of its session (the "
+                                 "recorded game stopped before it could finish the file, a crash for instance); all of "
+                                 "it was played, and there is no recorded outcome to compare with\n",
+                         options.replay->c_str(), static_cast<long long>(total));
+            if (status == 0) status = 1;
+        } else {
+            std::vector<std::string> differences;
+            if (divergedAt >= 0) differences.push_back(fmt::format("the world differs from frame {} on", divergedAt));
+            if (played != total)
+                differences.push_back(fmt::format("it ended after {} frames, the recording after {}", played, total));
+            else if ((stop == Stop::InGame) != (recordedEnd->how == SessionEnd::InGame))
+                differences.push_back(stop == Stop::InGame ? "the game ended by itself, the recording did not"
+                                                           : "the game did not end by itself, the recording did");
+            const std::string summary = pilot ? pilot->summary().json() : "";
+            if (summary != recordedEnd->summary)
+                differences.push_back(fmt::format("its summary is {}, the recording's {}", summary.empty() ? "none" : summary,
+                                                  recordedEnd->summary.empty() ? "none" : recordedEnd->summary));
+            const std::string profile = describeProfileDifference(recordedEnd->profile, snapshotProfile(PlayerPrefs::store()));
+            if (!profile.empty()) differences.push_back("the profile ends differently: " + profile);
+            if (differences.empty()) {
+                log::info("replay: {} frames played as recorded; the summary and the profile end as they did", played);
+                if (status == 0) status = recordedEnd->status;
+            } else {
+                std::string all;
+                for (const std::string& d : differences) all += (all.empty() ? "" : "; ") + d;
+                std::fprintf(stderr, "zentra: the replay of %s went differently from the recording: %s\n",
+                             options.replay->c_str(), all.c_str());
+                status = 1;
+            }
+        }
+    }
+    world.input().setFrameTap({});  // it points at this frame's record, which goes before the world
     return status;
 }
 

@@ -135,7 +135,7 @@ std::string AutopilotSummary::json() const {
 Autopilot::Autopilot(World& world, Settings settings)
     : world_(world), settings_(settings), device_(std::make_shared<ScriptedDevice>()), random_(settings.seed) {
     summary_.mode = settings.mode;
-    world_.input().addDevice(device_);
+    if (settings_.drives) world_.input().addDevice(device_);
 }
 
 Autopilot::~Autopilot() { world_.input().removeDevice(device_.get()); }
@@ -206,6 +206,11 @@ bool Autopilot::closeFullScreenAd() {
 }
 
 void Autopilot::beforeFrame() {
+    if (!settings_.drives) {
+        // Nobody reads the hands of a pilot that only watches; let go of what they did last frame.
+        InputFrame unused;
+        device_->poll(unused, 0);
+    }
     if (phase_ == Phase::Done) return;
     if (releaseKey_ >= 0) {
         // Let go of last frame's key; the game acts on its release, so no key goes down again this frame.
@@ -412,11 +417,16 @@ void Autopilot::turnToward(GameObject& camera, const vec3& point, float maxDegre
     const float dYaw = math::clamp(yaw * step, -cap, cap);
     const float dPitch = math::clamp(pitch * step, -cap, cap);
     // The look turns sensitivity x smoothing degrees per unit of the look axes once settled.
+    // The player's own look speeds (and an inverted vertical look) scale each axis on top.
     float degreesPerUnit = 6;
-    if (const auto* look = camera.getComponent<mouseLook>())
+    vec2 scale{1, 1};
+    if (const auto* look = camera.getComponent<mouseLook>()) {
         degreesPerUnit = std::max(look->sensitivity, 0.1f) * std::max(look->smoothing, 1.0f);
-    device_->addLook("Mouse X", dYaw / degreesPerUnit);
-    device_->addLook("Mouse Y", dPitch / degreesPerUnit);
+        scale = look->lookScale();
+    }
+    const auto perAxis = [](float s) { return std::abs(s) < 0.1f ? (s < 0 ? -0.1f : 0.1f) : s; };
+    device_->addLook("Mouse X", dYaw / (degreesPerUnit * perAxis(scale.x)));
+    device_->addLook("Mouse Y", dPitch / (degreesPerUnit * perAxis(scale.y)));
 }
 
 bool Autopilot::crosshairOnOpponent(GameObject& camera) const {

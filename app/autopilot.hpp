@@ -61,9 +61,13 @@ public:
         AutopilotMode mode = AutopilotMode::Survival;
         int64_t frameLimit = kDefaultFrameLimit;
         uint64_t seed = 0x70'11'07;  // the pilot's own aim error and reaction times
+        // False for a replay: the recorded input plays the game, and the pilot only watches it. It still
+        // makes every decision it made when it drove, so its summary comes out as the recorded one.
+        bool drives = true;
     };
 
-    // Adds the pilot's input device to the world's input. The world must outlive the autopilot.
+    // Adds the pilot's input device to the world's input (when it drives). The world must outlive the
+    // autopilot; after a run a new autopilot can be made on the same world.
     Autopilot(World& world, Settings settings);
     ~Autopilot();
     Autopilot(const Autopilot&) = delete;

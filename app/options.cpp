@@ -42,6 +42,9 @@ std::string usage() {
            "  --size WxH          window or offscreen size (default 1280x720)\n"
            "  --autopilot MODE    play MODE (survival, versus or story) from the splash through the inputs,\n"
            "                      then print a one-line JSON summary and quit\n"
+           "  --record FILE       write this session (seed, settings, every input frame) to FILE\n"
+           "  --replay FILE       play the session recorded in FILE again (in a window, or with --headless);\n"
+           "                      on a copy of its starting profile unless --profile names one that matches\n"
            "  --export-profile PATH\n"
            "                      write a copy of the profile to PATH and quit\n"
            "  --import-profile PATH\n"
@@ -55,6 +58,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     // The first option seen that only means something to a game that plays; the profile commands quit
     // before a window or a world exists, so combining them with one is a mistake worth saying.
     std::string playOption;
+    std::string sessionOption;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -67,8 +71,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         };
         std::string v;
         const bool isPlayOption = a == "--headless" || a == "--frames" || a == "--scene" || a == "--seed" ||
-                                  a == "--screenshot" || a == "--size" || a == "--autopilot";
+                                  a == "--screenshot" || a == "--size" || a == "--autopilot" ||
+                                  a == "--record" || a == "--replay";
         if (isPlayOption && playOption.empty()) playOption = a;
+        // What a replay takes from its file; given again here it could only disagree.
+        const bool fromRecording = a == "--scene" || a == "--seed" || a == "--size" || a == "--autopilot" || a == "--record";
+        if (fromRecording && sessionOption.empty()) sessionOption = a;
         if (a == "--headless") {
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
@@ -124,6 +132,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--autopilot takes survival, versus or story, not \"" + v + "\"";
                 return r;
             }
+        } else if (a == "--record" || a == "--replay") {
+            if (!value(v)) return r;
+            if (v.empty()) {
+                r.error = a + " takes a file path";
+                return r;
+            }
+            (a == "--record" ? o.record : o.replay) = v;
         } else if (a == "--export-profile" || a == "--import-profile") {
             if (!value(v)) return r;
             if (v.empty()) {
@@ -141,6 +156,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if ((o.exportProfile || o.importProfile) && !playOption.empty()) {
         r.error = std::string(o.exportProfile ? "--export-profile" : "--import-profile") +
                   " runs instead of the game and cannot be combined with " + playOption;
+    } else if (o.replay && !sessionOption.empty()) {
+        r.error = "--replay plays the session recorded in its file, with that session's settings; it cannot be "
+                  "combined with " + sessionOption;
     } else if (o.autopilot && o.scene) {
         r.error = "--autopilot plays from the splash and cannot start in another scene";
     }

@@ -23,6 +23,9 @@ struct Options {
     int width = 1280;
     int height = 720;
     std::optional<AutopilotMode> autopilot;
+    // Recorded sessions: write this session to a file, or play the one in a file instead of a new one.
+    std::optional<std::string> record;
+    std::optional<std::string> replay;
     // Profile backup commands: they run instead of the game, on the profile that --profile picks.
     std::optional<std::string> exportProfile;  // write a copy of the profile here
     std::optional<std::string> importProfile;  // replace the profile with this file

@@ -2,8 +2,11 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/prefs/pref_store.hpp"
 
@@ -25,12 +28,21 @@ private:
     std::filesystem::path path_;
 };
 
+// Each pair is timed on its own as well: "median_us" is the wall time of the middle one, which a commit
+// that now and then waits for the disk does not drag up the way it drags the mean.
 void setThenGetInt(zen::PrefStore& store, benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> pairs;
     int value = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         store.setInt("Cash", ++value);
         benchmark::DoNotOptimize(store.getInt("Cash"));
+        pairs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
+    if (pairs.empty()) return;
+    std::nth_element(pairs.begin(), pairs.begin() + static_cast<long>(pairs.size() / 2), pairs.end());
+    state.counters["median_us"] = pairs[pairs.size() / 2];
 }
 
 void BM_SqliteSetGetInt(benchmark::State& state) {

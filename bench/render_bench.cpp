@@ -33,13 +33,11 @@ void showcaseFrame(benchmark::State& state, int level) {
             world.step(1.0f / 60);
             window->swap();
         }
-        std::vector<uint8_t> pixels;
-        int w = 0, h = 0;
         for (auto _ : state) {
             world.step(1.0f / 60);
             window->swap();
             // Waits for the GPU so the time is the frame's, not just its submission.
-            renderer.backend().readPixels(w, h, pixels);
+            renderer.backend().finish();
         }
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     }

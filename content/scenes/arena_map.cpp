@@ -300,7 +300,9 @@ MapLoadResult parseMap(std::string_view text, const MapRules& rules) {
     json root;
     try {
         root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only syntax: a number too large for a double (1e999) is refused by the parser with an
+        // out_of_range error, which must not take the game down either.
         result.error = std::string("not valid JSON: ") + e.what();
         return result;
     }

@@ -15,12 +15,14 @@
 #include "game/gameplay/FocusPause.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/InfoDialoge.hpp"
+#include "game/gameplay/KillFeed.hpp"
 #include "game/gameplay/LevelObjective.hpp"
 #include "game/gameplay/SetPlayerInfo.hpp"
 #include "game/menus/RateUs.hpp"
 #include "game/menus/SenstivitySettings.hpp"
 #include "game/misc/PlayerUIManager.hpp"
 #include "game/misc/TextTyper.hpp"
+#include "game/misc/TouchLayoutStore.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen::content::hud {
@@ -39,6 +41,11 @@ constexpr float kRowHeight = 38;
 constexpr float kBoardWidth = 290;
 constexpr float kBoardHeader = 44;
 constexpr int kBoardRowsShown = 5;
+// The kill feed, top right: from below the pause button down to above the stock grenade button.
+constexpr int kFeedRows = 4;
+constexpr float kFeedTop = 112;  // the first row's centre
+constexpr float kFeedRowHeight = 30;
+constexpr float kFeedGap = 4;
 
 // ---- small behaviours of the HUD itself ----
 
@@ -344,6 +351,28 @@ Built build(Scene& scene, const Options& options) {
     statePill.text = state;
     statePill.pill = pill;
 
+    // The last few kills, top right under the pause button and clear of the banner's middle: plates that
+    // fit their line, growing leftwards from the edge, the player's own kills marked on the accent.
+    GameObject& feedNode = panelNode(play, "KillFeed");
+    KillFeed& feed = feedNode.addComponent<KillFeed>();
+    feed.maxLines = kFeedRows;
+    for (int i = 0; i < kFeedRows; ++i) {
+        const float y = kFeedTop + static_cast<float>(i) * (kFeedRowHeight + kFeedGap);
+        GameObject& row = box(feedNode, "KillFeedRow" + std::to_string(i), {1, 0}, {-18, y}, {300, kFeedRowHeight},
+                              Color{0, 0, 0, 0.55f});
+        UiRect& rowRect = *row.getComponent<UiRect>();
+        rowRect.pivot = {1, 0.5f};
+        row.getComponent<Image>()->raycastTarget = false;
+        Text& text = label(row, "Line", "", 20, {0.5f, 0.5f}, {0, 0}, {300, kFeedRowHeight}, TextAnchor::MiddleCenter, kText,
+                           true);
+        text.gameObject().getComponent<UiRect>()->stretch(feed.platePadding, 0, feed.platePadding, 0);
+        text.horizontalOverflow = Text::HorizontalOverflow::Overflow;
+        GameObject& mark = box(row, "Mine", {1, 0.5f}, {-2.5f, 0}, {5, kFeedRowHeight}, kAccent);
+        mark.getComponent<Image>()->raycastTarget = false;
+        feed.rows.push_back({rowRect, text, mark.getComponent<Image>()});
+        row.setActive(false);
+    }
+
     Button& pause = button(play, kPauseButton, "II", {1, 0}, {-56, 52}, {76, 76}, kBarBack, [g] { if (g) g->PauseGame(); },
                            clickRef, 30);
     gsm.pauseButton = pause.gameObject();
@@ -539,8 +568,14 @@ Built build(Scene& scene, const Options& options) {
     barFill.getComponent<UiRect>()->stretch(0, 0, 200, 0);
     label(loading, "Status", "LOADING...", 24, {0.5f, 0.5f}, {0, 70}, {400, 40}, TextAnchor::MiddleCenter, kDim, true);
 
-    // ---- the touch controls: the HUD has its own pause button, so the stick layout leaves its own out ----
+    // ---- the touch controls, where the player put them: the HUD has its own pause button, so the stick
+    // layout leaves its own out and lends the HUD's button its place and size when the player moved it ----
     TouchControls& touch = canvas.addComponent<TouchControls>();
+    touch.layout = TouchLayoutStore::load();
+    const TouchButtonLayout standardPause = *TouchLayout::standard().button(TouchAction::Pause);
+    if (const TouchButtonLayout* own = touch.layout.button(TouchAction::Pause);
+        own && (own->center != standardPause.center || own->radius != standardPause.radius))
+        rectAt(pause.gameObject(), {0, 0}, own->center, vec2{76 * own->radius / standardPause.radius});
     std::erase_if(touch.layout.buttons, [](const TouchButtonLayout& b) { return b.action == TouchAction::Pause; });
     TouchWhilePlaying& gate = canvas.addComponent<TouchWhilePlaying>();
     gate.touch = touch;

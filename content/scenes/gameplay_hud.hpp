@@ -1,8 +1,8 @@
 #pragma once
 // The screens every gameplay scene shares: the game state controller and its objective screen, the in-play
-// HUD (clock, kill counter, state line, versus board, pause button), the pause menu, the results screens,
-// the rate dialog, the info dialog and the loading overlay, and the touch controls. The arena and story
-// scenes build the world; this builds what sits in front of it, in one look with the menus.
+// HUD (clock, kill counter, state line, kill feed, versus board, pause button), the pause menu, the results
+// screens, the rate dialog, the info dialog and the loading overlay, and the touch controls. The arena and
+// story scenes build the world; this builds what sits in front of it, in one look with the menus.
 //
 // The objects below are looked up by name by the autopilot, which presses them with pointer events like a
 // player's finger would, so the names are part of this header's contract.

@@ -11,6 +11,7 @@
 #include "engine/sdk/path_follower.hpp"
 #include "game/gameplay/InfoDialoge.hpp"
 #include "game/gameplay/LevelObjective.hpp"
+#include "game/menus/ControlsSettings.hpp"
 #include "game/menus/EnergyBar.hpp"
 #include "game/menus/GearSelection.hpp"
 #include "game/menus/LevelSelect.hpp"
@@ -24,8 +25,11 @@
 #include "game/menus/SliderSettings.hpp"
 #include "game/menus/Tips.hpp"
 #include "game/menus/TopBarScript.hpp"
+#include "game/menus/TouchLayoutEditor.hpp"
+#include "game/misc/ComfortSettings.hpp"
 #include "game/misc/RotateObject.hpp"
 #include "game/misc/TextTyper.hpp"
+#include "game/misc/TouchLayoutStore.hpp"
 #include "game/profile/GameData.hpp"
 
 namespace zen {
@@ -300,6 +304,196 @@ GameObject& dialog(GameObject& canvas, const std::string& name, vec2 size, GameO
     *cardOut = &card;
     veil.setActive(false);
     return veil;
+}
+
+// ---- the settings' controls and display pages ----
+
+// A settings slider row: the setting's name on the left, its value on the right, the track beneath.
+struct SliderRow {
+    Slider* slider;
+    Text* value;
+};
+
+SliderRow sliderRow(GameObject& card, const std::string& name, const std::string& caption, vec2 at, float width, float lo,
+                    float hi) {
+    label(card, name + "Name", caption, 22, {0, 0}, {at.x + width * 0.35f, at.y}, {width * 0.7f, 32}, TextAnchor::MiddleLeft, kDim);
+    Text& value = label(card, name + "Value", "", 22, {0, 0}, {at.x + width * 0.85f, at.y}, {width * 0.3f, 32},
+                        TextAnchor::MiddleRight, kText, true);
+    GameObject& g = node(card, name);
+    rectAt(g, {0, 0}, {at.x + width * 0.5f, at.y + 36}, {width, 40});
+    Slider& slider = g.addComponent<Slider>();
+    // The range goes in before any listener: a slider reports the change that a new range makes.
+    slider.setMinValue(lo);
+    slider.setMaxValue(hi);
+    return {&slider, &value};
+}
+
+// Choices side by side or stacked, one of them on: a toggle group. Each is {object name, caption}.
+std::vector<Toggle*> choices(GameObject& card, const std::string& groupName,
+                             const std::vector<std::pair<std::string, std::string>>& options, vec2 at, float width,
+                             bool stacked) {
+    ToggleGroup& group = node(card, groupName).addComponent<ToggleGroup>();
+    std::vector<Toggle*> out;
+    for (size_t i = 0; i < options.size(); ++i) {
+        const float k = static_cast<float>(i);
+        const vec2 centre = stacked ? vec2{at.x + width * 0.5f, at.y + k * 56} : vec2{at.x + width * (k + 0.5f), at.y};
+        Toggle& t = toggle(card, options[i].first, options[i].second, {0, 0}, centre, width);
+        t.group = group;
+        out.push_back(&t);
+    }
+    return out;
+}
+
+void buildControlsPage(GameObject& screen, const Ref<AudioSource>& click) {
+    using C = ControlSettings;
+    GameObject& card = box(screen, "Card", {0.5f, 0.5f}, {60, 40}, {1080, 530}, kPanel);
+    ControlsSettings& page = screen.addComponent<ControlsSettings>();
+    Ref<ControlsSettings> p = page;
+    page.buttonAudioSource = click;
+    label(card, "Heading", "CONTROLS", 40, {0.5f, 0}, {0, 44}, {600, 56}, TextAnchor::MiddleCenter, kText, true);
+
+    const float w = 310;
+    const float col[3] = {45, 385, 725};
+    label(card, "LookHead", "LOOK", 24, {0, 0}, {col[0] + 140, 100}, {280, 36}, TextAnchor::MiddleLeft, kAccent, true);
+    const auto number = [&](ControlsSettings::Number& n, const char* name, const char* caption, float x, float y, float lo, float hi,
+                            void (ControlsSettings::*handler)()) {
+        const SliderRow row = sliderRow(card, name, caption, {x, y}, w, lo, hi);
+        n.slider = row.slider;
+        n.valueText = row.value;
+        row.slider->onValueChanged.addListener([p, handler](float) { if (p) (p.get()->*handler)(); });
+    };
+    number(page.lookScaleX, "LookScaleX", "Horizontal speed", col[0], 145, C::kLookScaleMin, C::kLookScaleMax,
+           &ControlsSettings::SetLookScaleX);
+    number(page.lookScaleY, "LookScaleY", "Vertical speed", col[0], 230, C::kLookScaleMin, C::kLookScaleMax,
+           &ControlsSettings::SetLookScaleY);
+    number(page.fieldOfView, "FieldOfView", "Field of view", col[0], 315, static_cast<float>(C::kFieldOfViewMin),
+           static_cast<float>(C::kFieldOfViewMax), &ControlsSettings::SetFieldOfView);
+    page.fieldOfView.slider->setWholeNumbers(true);
+    Toggle& invert = toggle(card, "InvertLook", "Invert vertical look", {0, 0}, {col[0] + w * 0.5f, 420}, w);
+    invert.onValueChanged.addListener([p](bool) { if (p) p->SetInvertLook(); });
+    page.invertLookToggle = invert;
+
+    label(card, "ButtonsHead", "BUTTONS", 24, {0, 0}, {col[1] + 140, 100}, {280, 36}, TextAnchor::MiddleLeft, kAccent, true);
+    label(card, "CrouchName", "Crouch", 22, {0, 0}, {col[1] + 60, 145}, {120, 32}, TextAnchor::MiddleLeft, kDim);
+    const std::vector<Toggle*> crouch =
+        choices(card, "CrouchGroup", {{"CrouchHold", "Hold"}, {"CrouchToggle", "Toggle"}}, {col[1], 185}, w * 0.5f, false);
+    label(card, "AimName", "Aim", 22, {0, 0}, {col[1] + 60, 235}, {120, 32}, TextAnchor::MiddleLeft, kDim);
+    const std::vector<Toggle*> aim =
+        choices(card, "AimGroup", {{"AimHold", "Hold"}, {"AimToggle", "Toggle"}}, {col[1], 275}, w * 0.5f, false);
+    for (int i = 0; i < 2; ++i) {
+        const bool isToggle = i == 1;
+        crouch[static_cast<size_t>(i)]->onValueChanged.addListener([p, isToggle](bool on) { if (on && p) p->SetCrouchToggle(isToggle); });
+        aim[static_cast<size_t>(i)]->onValueChanged.addListener([p, isToggle](bool on) { if (on && p) p->SetAimToggle(isToggle); });
+    }
+    page.crouchHoldToggle = crouch[0];
+    page.crouchToggleToggle = crouch[1];
+    page.aimHoldToggle = aim[0];
+    page.aimToggleToggle = aim[1];
+    label(card, "PadHead", "GAMEPAD", 24, {0, 0}, {col[1] + 140, 330}, {280, 36}, TextAnchor::MiddleLeft, kAccent, true);
+    number(page.padDeadZone, "PadDeadZone", "Stick dead zone", col[1], 370, C::kPadDeadZoneMin, C::kPadDeadZoneMax,
+           &ControlsSettings::SetPadDeadZone);
+    number(page.padLookSpeed, "PadLookSpeed", "Look speed", col[1], 450, C::kPadLookSpeedMin, C::kPadLookSpeedMax,
+           &ControlsSettings::SetPadLookSpeed);
+
+    label(card, "GyroHead", "GYRO AIM", 24, {0, 0}, {col[2] + 140, 100}, {280, 36}, TextAnchor::MiddleLeft, kAccent, true);
+    const std::vector<Toggle*> gyro = choices(
+        card, "GyroGroup", {{"GyroOff", "Off"}, {"GyroWhileAiming", "While aiming"}, {"GyroWhileButton", "While button held"}},
+        {col[2], 150}, w, true);
+    for (int mode = 0; mode < 3; ++mode)
+        gyro[static_cast<size_t>(mode)]->onValueChanged.addListener([p, mode](bool on) { if (on && p) p->SetGyroAim(mode); });
+    page.gyroOffToggle = gyro[0];
+    page.gyroWhileAimingToggle = gyro[1];
+    page.gyroWhileButtonToggle = gyro[2];
+    number(page.gyroSpeed, "GyroSpeed", "Gyro speed", col[2], 315, C::kGyroSpeedMin, C::kGyroSpeedMax, &ControlsSettings::SetGyroSpeed);
+    label(card, "TouchHead", "TOUCH", 24, {0, 0}, {col[2] + 140, 400}, {280, 36}, TextAnchor::MiddleLeft, kAccent, true);
+}
+
+void buildDisplayPage(GameObject& screen, const Ref<AudioSource>& click) {
+    GameObject& card = box(screen, "Card", {0.5f, 0.5f}, {60, 40}, {1080, 530}, kPanel);
+    DisplaySettings& page = screen.addComponent<DisplaySettings>();
+    Ref<DisplaySettings> p = page;
+    page.buttonAudioSource = click;
+    label(card, "Heading", "DISPLAY", 40, {0.5f, 0}, {0, 44}, {600, 56}, TextAnchor::MiddleCenter, kText, true);
+
+    const float w = 300;
+    const float col[3] = {50, 390, 730};
+    label(card, "CrosshairHead", "CROSSHAIR", 24, {0, 0}, {col[0] + 140, 110}, {280, 36}, TextAnchor::MiddleLeft, kAccent, true);
+    const std::vector<Toggle*> colours = choices(
+        card, "CrosshairGroup",
+        {{"CrosshairWhite", "White"}, {"CrosshairGreen", "Green"}, {"CrosshairYellow", "Yellow"}, {"CrosshairMagenta", "Magenta"}},
+        {col[0], 170}, w, true);
+    for (int i = 0; i < ControlSettings::kCrosshairColorCount; ++i) {
+        Toggle& t = *colours[static_cast<size_t>(i)];
+        // The check mark shows the colour itself; white keeps the accent so it stands out on its box.
+        if (i != ControlSettings::CrosshairWhite) t.graphic->color = ControlSettings::crosshairTint(i);
+        t.onValueChanged.addListener([p, i](bool on) { if (on && p) p->SetCrosshairColor(i); });
+        page.crosshairToggles[i] = t;
+    }
+    GameObject& previewBox = box(card, "CrosshairPreviewBox", {0, 0}, {col[0] + 60, 440}, {100, 100}, Color{0.20f, 0.24f, 0.28f, 1});
+    page.crosshairPreview = &label(previewBox, "CrosshairPreview", "+", 64, {0.5f, 0.5f}, {0, -4}, {100, 100});
+    label(card, "CrosshairPreviewNote", "How the crosshair looks in a match.", 20, {0, 0}, {col[0] + 230, 440}, {220, 90},
+          TextAnchor::MiddleLeft, kDim);
+
+    label(card, "FrameRateHead", "FRAME RATE", 24, {0, 0}, {col[1] + 140, 110}, {280, 36}, TextAnchor::MiddleLeft, kAccent, true);
+    const std::vector<Toggle*> caps = choices(
+        card, "FrameRateGroup", {{"FrameRate30", "30 fps"}, {"FrameRate60", "60 fps"}, {"FrameRateUnlimited", "Unlimited"}},
+        {col[1], 170}, w, true);
+    const int capIds[3] = {ComfortSettings::Cap30, ComfortSettings::Cap60, ComfortSettings::Unlimited};
+    for (int i = 0; i < 3; ++i) {
+        const int cap = capIds[i];
+        caps[static_cast<size_t>(i)]->onValueChanged.addListener([p, cap](bool on) { if (on && p) p->SetFrameRateCap(cap); });
+    }
+    page.cap30Toggle = caps[0];
+    page.cap60Toggle = caps[1];
+    page.unlimitedToggle = caps[2];
+
+    label(card, "BatteryHead", "BATTERY", 24, {0, 0}, {col[2] + 140, 110}, {280, 36}, TextAnchor::MiddleLeft, kAccent, true);
+    Toggle& saver = toggle(card, "BatterySaver", "Battery saver", {0, 0}, {col[2] + w * 0.5f, 170}, w);
+    saver.onValueChanged.addListener([p](bool) { if (p) p->SetBatterySaver(); });
+    page.batterySaverToggle = saver;
+    label(card, "BatteryNote", "Keeps to 30 frames a second and draws the 3D view a little softer, so the phone stays cool.",
+          20, {0, 0}, {col[2] + w * 0.5f, 260}, {w, 110}, TextAnchor::UpperLeft, kDim);
+}
+
+// The touch layout editor: the whole screen, the controls where a match puts them, and a bar of tools
+// along the top that the controls keep clear of.
+TouchLayoutEditor& buildTouchLayoutEditor(GameObject& editorObj, const Ref<AudioSource>& click,
+                                          const std::function<void()>& done) {
+    Image& back = editorObj.addComponent<Image>();
+    back.color = Color{0.10f, 0.13f, 0.17f, 1};
+    // A horizon and a crosshair, so the controls are seen against something like a match.
+    box(editorObj, "Horizon", {0.5f, 0.5f}, {0, 90}, {2000, 2}, Color{1, 1, 1, 0.08f}).getComponent<Image>()->raycastTarget = false;
+    label(editorObj, "Crosshair", "+", 40, {0.5f, 0.5f}, {0, 0}, {60, 60}, TextAnchor::MiddleCenter, Color{1, 1, 1, 0.5f});
+    const vec2 barSize{720, 150};
+    GameObject& bar = box(editorObj, "Tools", {0.5f, 0}, {0, 10 + barSize.y * 0.5f}, barSize, kPanel);
+    box(bar, "Accent", {0.5f, 1}, {0, -3}, {barSize.x, 6}, kAccent);
+    TouchLayoutEditor& editor = editorObj.addComponent<TouchLayoutEditor>();
+    Ref<TouchLayoutEditor> e = editor;
+    editor.keepClear = bar.getComponent<UiRect>();
+    editor.highlight = kAccent;
+    editor.buttonAudioSource = click;
+    editor.selectedText = &label(bar, "Selected", "", 22, {0, 0}, {220, 38}, {400, 40}, TextAnchor::MiddleLeft, kText, true);
+    button(bar, "Reset", "RESET", {1, 0}, {-215, 38}, {150, 56}, kButton, [e] { if (e) e->ResetLayout(); }, nullptr, 22);
+    button(bar, "Done", "DONE", {1, 0}, {-70, 38}, {120, 56}, kAccent, done, click, 22);
+    label(bar, "SizeName", "SIZE", 20, {0, 0}, {50, 105}, {70, 32}, TextAnchor::MiddleLeft, kDim, true);
+    GameObject& sizeObj = node(bar, "Size");
+    rectAt(sizeObj, {0, 0}, {185, 105}, {180, 40});
+    Slider& size = sizeObj.addComponent<Slider>();
+    size.setMinValue(TouchLayoutStore::kMinSize);
+    size.setMaxValue(TouchLayoutStore::kMaxSize);
+    size.onValueChanged.addListener([e](float) { if (e) e->SetSize(); });
+    editor.sizeSlider = size;
+    editor.sizeText = &label(bar, "SizeValue", "", 22, {0, 0}, {315, 105}, {70, 32}, TextAnchor::MiddleCenter, kText, true);
+    label(bar, "OpacityName", "OPACITY", 20, {0, 0}, {420, 105}, {110, 32}, TextAnchor::MiddleLeft, kDim, true);
+    GameObject& opacityObj = node(bar, "Opacity");
+    rectAt(opacityObj, {0, 0}, {565, 105}, {160, 40});
+    Slider& opacity = opacityObj.addComponent<Slider>();
+    opacity.setMinValue(TouchLayoutStore::kMinOpacity);
+    opacity.setMaxValue(TouchLayoutStore::kMaxOpacity);
+    opacity.onValueChanged.addListener([e](float) { if (e) e->SetOpacity(); });
+    editor.opacitySlider = opacity;
+    editor.opacityText = &label(bar, "OpacityValue", "", 22, {0, 0}, {683, 105}, {66, 32}, TextAnchor::MiddleCenter, kText, true);
+    return editor;
 }
 
 void buildMenus(Scene& scene) {
@@ -643,6 +837,7 @@ void buildMenus(Scene& scene) {
 
     // ---- settings ----
     GameObject& settingsScreen = screenPanel(canvas, "SettingsPanel");
+    const Ref<GameObject> settingsPanelRef = settingsScreen;
     GameObject& setCard = box(settingsScreen, "Card", {0.5f, 0.5f}, {60, 40}, {1080, 530}, kPanel);
     Settings& settings = settingsScreen.addComponent<Settings>();
     Ref<Settings> setRef = settings;
@@ -708,6 +903,23 @@ void buildMenus(Scene& scene) {
     Ref<GameObject> privacyRef = privacy;
     button(*privacyCard, "Close", "CLOSE", {0.5f, 1}, {0, -56}, {220, 72}, kButton, go(privacyRef, nullptr), clickRef);
     button(setCard, "Privacy", "PRIVACY", {1, 1}, {-130, -60}, {200, 64}, kButton, go(nullptr, privacyRef), clickRef);
+
+    // ---- the controls and display pages and the touch layout editor, reached from the settings ----
+    GameObject& controlsScreen = screenPanel(canvas, "ControlsPanel");
+    buildControlsPage(controlsScreen, click);
+    GameObject& displayScreen = screenPanel(canvas, "DisplayPanel");
+    buildDisplayPage(displayScreen, click);
+    GameObject& editorScreen = node(canvas, "TouchLayoutEditor");
+    editorScreen.addComponent<UiRect>().stretch();
+    Ref<GameObject> controlsRef = controlsScreen, displayRef = displayScreen, editorRef = editorScreen;
+    buildTouchLayoutEditor(editorScreen, click, go(editorRef, controlsRef));
+    GameObject& controlsCard = controlsScreen.transform().find("Card")->gameObject();
+    button(controlsCard, "TouchLayout", "TOUCH LAYOUT", {0, 0}, {725 + 155, 462}, {310, 64}, kAccent, go(controlsRef, editorRef),
+           clickRef, 24);
+    button(settingsScreen, "Controls", "CONTROLS", {1, 0}, {-130, 50}, {220, 64}, kButton, go(settingsPanelRef, controlsRef), clickRef);
+    button(settingsScreen, "Display", "DISPLAY", {1, 0}, {-370, 50}, {220, 64}, kButton, go(settingsPanelRef, displayRef), clickRef);
+    button(controlsScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, go(controlsRef, settingsPanelRef), clickRef);
+    button(displayScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, go(displayRef, settingsPanelRef), clickRef);
 
     // ---- name, rating ----
     GameObject* nameCard = nullptr;
@@ -838,7 +1050,8 @@ void buildMenus(Scene& scene) {
     ls.loadingText = percent;
 
     // Only the main panel shows at first; dialogs draw over the screens, the info dialog over them all.
-    for (GameObject* g : {&levelScreen, &gunScreen, &mapScreen, &settingsScreen}) g->setActive(false);
+    for (GameObject* g : {&levelScreen, &gunScreen, &mapScreen, &settingsScreen, &controlsScreen, &displayScreen, &editorScreen})
+        g->setActive(false);
     for (GameObject* g : {&briefing, &pickerVeil, &gunNeedCash, &mapNeedCash, &privacy, &nameDialog, &rateDialog, &infoVeil})
         g->transform().setAsLastSibling();
     loading.transform().setAsLastSibling();

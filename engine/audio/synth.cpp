@@ -611,13 +611,24 @@ Buffer zombieAttack() {
     return b;
 }
 
+Buffer hitTick() {
+    // Two bright ticks a few milliseconds apart, dry and short: heard through automatic fire as a hit,
+    // never mistaken for a shot, a step or a menu click.
+    Buffer b = makeBuffer(0.08f);
+    mixIn(b, tick(0.05f, 3300, 0.006f, 7800, 1.0f, 241), 0.0f, 1.0f);
+    mixIn(b, tick(0.04f, 2500, 0.005f, 6000, 1.0f, 242), 0.012f, 0.55f);
+    fadeEdges(b, 0.0003f, 0.01f);
+    normalize(b, 0.6f);
+    return b;
+}
+
 // ---------------------------------------------------------------- table
 
 constexpr std::array<std::string_view, static_cast<size_t>(SoundId::Count)> kNames{
     "pistol_shot", "rifle_shot", "shotgun_shot", "sniper_shot", "smg_shot", "minigun_shot", "silenced_shot",
     "launcher_thump", "explosion", "mag_out", "mag_in", "reload", "empty_click", "footstep", "footstep2",
     "grunt1", "grunt2", "grunt3", "hurt1", "hurt2", "zombie_growl", "knife_swipe", "ui_click", "typing_tick",
-    "win_jingle", "lose_sting", "music", "knife_hit", "weapon_draw", "jump", "land", "zombie_attack"};
+    "win_jingle", "lose_sting", "music", "knife_hit", "weapon_draw", "jump", "land", "zombie_attack", "hit_tick"};
 
 constexpr auto kAll = [] {
     std::array<SoundId, static_cast<size_t>(SoundId::Count)> all{};
@@ -666,6 +677,7 @@ Buffer generate(SoundId id) {
         case SoundId::Jump: return jump();
         case SoundId::Land: return land();
         case SoundId::ZombieAttack: return zombieAttack();
+        case SoundId::HitTick: return hitTick();
         case SoundId::Count: break;
     }
     return {};

@@ -44,6 +44,7 @@ enum class SoundId {
     Jump,          // a short breath and the push-off
     Land,          // a heavy step back onto the ground
     ZombieAttack,  // a snarl over the swing of the arms
+    HitTick,       // a hit confirmed: a dry, bright tick with the hit marker
     Count
 };
 

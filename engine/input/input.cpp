@@ -41,6 +41,7 @@ void Input::beginFrame(float unscaledDt) {
     InputFrame frame;
     frame.mousePosition = mousePosition_;
     for (const auto& device : devices_) device->poll(frame, unscaledDt);
+    if (tap_) tap_(frame);
     if (captured()) {
         // The overlay takes the input: only the pointer reaches it, the game gets nothing.
         InputFrame pointerOnly;

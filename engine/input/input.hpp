@@ -6,6 +6,7 @@
 // their value), "Mouse X", "Mouse Y" (look deltas), "Mouse ScrollWheel" (+-0.1 a notch).
 // Buttons: "Fire1" (primary pointer or Left Control), "Fire2" (secondary pointer), "Jump" (Space).
 #include <bitset>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,12 @@ public:
     void captureWhileAlive(std::shared_ptr<Anchor> anchor) { captures_.push_back(std::move(anchor)); }
     bool captured() const;
 
+    // Sees the frame the devices made before the game does, and may change it: a recording keeps each
+    // frame as it comes, a replay writes the recorded frame over it. Runs before an overlay's capture,
+    // which then applies to the replayed frame as it did to the recorded one. Empty for none.
+    using FrameTap = std::function<void(InputFrame& frame)>;
+    void setFrameTap(FrameTap tap) { tap_ = std::move(tap); }
+
     // Multiplies the raw mouse delta into "Mouse X"/"Mouse Y" units (0.1 per pixel by default).
     float mouseSensitivity = 0.1f;
 
@@ -103,6 +110,7 @@ private:
     std::vector<PointerEvent> pointers_;
     std::string text_;
     mutable std::vector<std::shared_ptr<Anchor>> captures_;
+    FrameTap tap_;
 };
 
 // A device driven by code: tests and the autopilot press keys and move axes with it.

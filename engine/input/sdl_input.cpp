@@ -187,6 +187,42 @@ SdlGamepad::SdlGamepad() = default;
 
 SdlGamepad::~SdlGamepad() { closeAll(); }
 
+namespace {
+// SDL reports angular velocity in radians a second about the device's own axes, counter-clockwise
+// positive (x to the right, y up, z towards the player). Turning to the right is a negative turn about
+// up; looking up is a positive turn about right.
+vec2 lookFromRate(vec3 rate, vec3 rightAxis, vec3 upAxis, float seconds) {
+    const vec2 turn{-glm::dot(rate, upAxis), glm::dot(rate, rightAxis)};
+    const vec2 degrees = turn * (seconds * math::rad2deg);
+    // A driver that reports garbage must not fling the view into NaN.
+    return std::isfinite(degrees.x) && std::isfinite(degrees.y) ? degrees : vec2{0};
+}
+}  // namespace
+
+vec2 SdlGamepad::gyroLook(vec3 angularVelocity, float seconds) {
+    return lookFromRate(angularVelocity, math::right, math::up, seconds);
+}
+
+void SdlGamepad::enableGyro(Pad& pad) {
+    if (!pad.controller) return;
+    auto* c = static_cast<SDL_GameController*>(pad.controller);
+    pad.hasGyro = SDL_GameControllerHasSensor(c, SDL_SENSOR_GYRO) == SDL_TRUE;
+    if (!pad.hasGyro) return;
+    if (SDL_GameControllerSetSensorEnabled(c, SDL_SENSOR_GYRO, gyroEnabled_ ? SDL_TRUE : SDL_FALSE) != 0) {
+        log::warn("The game controller's gyroscope could not be switched {}: {}", gyroEnabled_ ? "on" : "off",
+                  SDL_GetError());
+        pad.hasGyro = false;
+    }
+    pad.gyroSum = vec3{0};
+    pad.gyroSamples = 0;
+}
+
+void SdlGamepad::setGyroEnabled(bool on) {
+    if (on == gyroEnabled_) return;
+    gyroEnabled_ = on;
+    for (auto& [id, pad] : pads_) enableGyro(pad);
+}
+
 void SdlGamepad::closeAll() {
     for (auto& [id, pad] : pads_)
         if (pad.controller) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.controller));
@@ -215,6 +251,7 @@ void SdlGamepad::handleEvent(const SDL_Event& e) {
                 break;
             }
             pads_[id].controller = c;
+            if (gyroEnabled_) enableGyro(pads_[id]);
             const char* name = SDL_GameControllerName(c);
             log::info("Game controller connected: {}", name ? name : "unnamed");
             break;
@@ -243,6 +280,15 @@ void SdlGamepad::handleEvent(const SDL_Event& e) {
             if (down && e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) scroll_ -= 1;
             break;
         }
+        case SDL_CONTROLLERSENSORUPDATE: {
+            if (!gyroEnabled_ || e.csensor.sensor != SDL_SENSOR_GYRO) break;
+            const auto it = pads_.find(e.csensor.which);
+            if (it == pads_.end()) break;
+            // Several readings arrive per frame; their mean times the frame time is the turn.
+            it->second.gyroSum += vec3{e.csensor.data[0], e.csensor.data[1], e.csensor.data[2]};
+            ++it->second.gyroSamples;
+            break;
+        }
         default: break;
     }
 }
@@ -262,8 +308,15 @@ void SdlGamepad::poll(InputFrame& frame, float unscaledDt) {
                                         deadZone);
         // Squared response: fine aim near the centre, full speed at the rim.
         const vec2 curved = look * glm::length(look);
-        frame.deltaAxes["Mouse X"] += curved.x * lookSpeed * unscaledDt;
-        frame.deltaAxes["Mouse Y"] -= curved.y * lookSpeed * unscaledDt;
+        frame.deltaAxes["Mouse X"] += curved.x * lookSpeed * lookSpeedScale * unscaledDt;
+        frame.deltaAxes["Mouse Y"] -= curved.y * lookSpeed * lookSpeedScale * unscaledDt;
+        if (gyroEnabled_ && pad.gyroSamples > 0) {
+            const vec2 turn = gyroLook(pad.gyroSum / static_cast<float>(pad.gyroSamples), unscaledDt);
+            frame.deltaAxes["Gyro X"] += turn.x;
+            frame.deltaAxes["Gyro Y"] += turn.y;
+            pad.gyroSum = vec3{0};
+            pad.gyroSamples = 0;
+        }
 
         if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] >= triggerThreshold) frame.buttons["Fire1"] = true;
         if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] >= triggerThreshold) frame.mouseButtons[1] = true;
@@ -278,6 +331,7 @@ void SdlGamepad::poll(InputFrame& frame, float unscaledDt) {
         if (button(SDL_CONTROLLER_BUTTON_LEFTSTICK)) key(Key::LeftShift);
         if (button(SDL_CONTROLLER_BUTTON_START)) key(Key::Escape);
         if (button(SDL_CONTROLLER_BUTTON_BACK)) key(Key::Tab);
+        if (button(SDL_CONTROLLER_BUTTON_RIGHTSTICK)) frame.buttons["Gyro"] = true;
         if (pressedNow(SDL_CONTROLLER_BUTTON_Y)) {
             key(nextWeaponIsSecond_ ? Key::Alpha2 : Key::Alpha1);
             nextWeaponIsSecond_ = !nextWeaponIsSecond_;
@@ -286,6 +340,62 @@ void SdlGamepad::poll(InputFrame& frame, float unscaledDt) {
     }
     frame.scroll += scroll_;
     scroll_ = 0;
+}
+
+// ---- the device's own gyroscope ----
+
+SdlGyroscope::~SdlGyroscope() { setEnabled(false); }
+
+void SdlGyroscope::setEnabled(bool on) {
+    if (!on) {
+        if (sensor_) SDL_SensorClose(static_cast<SDL_Sensor*>(sensor_));
+        sensor_ = nullptr;
+        if (initedSubsystem_) SDL_QuitSubSystem(SDL_INIT_SENSOR);
+        initedSubsystem_ = false;
+        return;
+    }
+    if (sensor_ || searched_) return;
+    searched_ = true;
+    if (!SDL_WasInit(SDL_INIT_SENSOR)) {
+        if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) {
+            log::info("No sensors on this device ({}); gyro aim stays off", SDL_GetError());
+            return;
+        }
+        initedSubsystem_ = true;
+    }
+    for (int i = 0; i < SDL_NumSensors(); ++i) {
+        if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_GYRO) continue;
+        sensor_ = SDL_SensorOpen(i);
+        if (sensor_) break;
+    }
+    if (!sensor_) {
+        // Most desktops: the setting only works through a pad's gyroscope then.
+        log::info("This device has no gyroscope of its own");
+        if (initedSubsystem_) SDL_QuitSubSystem(SDL_INIT_SENSOR);
+        initedSubsystem_ = false;
+        return;
+    }
+    searched_ = false;  // switched off and on again, it opens the gyroscope again
+    log::info("Gyroscope on: {}", SDL_SensorGetName(static_cast<SDL_Sensor*>(sensor_)));
+}
+
+void SdlGyroscope::poll(InputFrame& frame, float unscaledDt) {
+    if (!sensor_) return;
+    SDL_SensorUpdate();
+    float rate[3] = {0, 0, 0};
+    if (SDL_SensorGetData(static_cast<SDL_Sensor*>(sensor_), rate, 3) != 0) return;
+    // The sensor's axes belong to the device held upright (x right, y to the top edge); the view's right
+    // and up follow the way the screen is turned.
+    vec3 right = math::right, up = math::up;
+    switch (SDL_GetDisplayOrientation(0)) {
+        case SDL_ORIENTATION_LANDSCAPE: right = {0, -1, 0}; up = {1, 0, 0}; break;         // right edge up
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: right = {0, 1, 0}; up = {-1, 0, 0}; break;  // left edge up
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED: right = {-1, 0, 0}; up = {0, -1, 0}; break;
+        default: break;
+    }
+    const vec2 turn = lookFromRate({rate[0], rate[1], rate[2]}, right, up, unscaledDt);
+    frame.deltaAxes["Gyro X"] += turn.x;
+    frame.deltaAxes["Gyro Y"] += turn.y;
 }
 
 }  // namespace zen

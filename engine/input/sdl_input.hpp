@@ -67,7 +67,7 @@ private:
 //   right trigger Fire1, left trigger aim (secondary pointer button), A Jump, B C (crouch), X R (reload),
 //   Y alternates weapons 1 and 2, left shoulder F (knife), right shoulder G (grenade), d-pad up E (use),
 //   d-pad left/right weapons 1/2, d-pad down scroll, left stick press Left Shift (sprint), Start Escape,
-//   Back Tab.
+//   Back Tab, right stick press the "Gyro" button (gyro aim while held, when the player chose that).
 class SdlGamepad final : public InputDevice {
 public:
     SdlGamepad();
@@ -75,9 +75,19 @@ public:
     SdlGamepad(const SdlGamepad&) = delete;
     SdlGamepad& operator=(const SdlGamepad&) = delete;
 
-    float deadZone = 0.2f;   // of full stick travel
-    float lookSpeed = 150;   // "Mouse X"/"Mouse Y" units a second at full deflection
+    static constexpr float kDefaultDeadZone = 0.2f;
+    static constexpr float kDefaultLookSpeed = 150;
+
+    float deadZone = kDefaultDeadZone;   // of full stick travel
+    float lookSpeed = kDefaultLookSpeed;  // "Mouse X"/"Mouse Y" units a second at full deflection
+    float lookSpeedScale = 1;             // the player's multiplier on lookSpeed
     float triggerThreshold = 0.5f;
+
+    // Turns the gyroscopes of the pads that have one on or off (off at first: a sensor costs battery).
+    // While on, their turns arrive as "Gyro X" (degrees to the right) and "Gyro Y" (degrees up) this
+    // frame. Pads without a gyroscope are left as they are.
+    void setGyroEnabled(bool on);
+    bool gyroEnabled() const { return gyroEnabled_; }
 
     void handleEvent(const SDL_Event& event);
     void poll(InputFrame& frame, float unscaledDt) override;
@@ -85,18 +95,46 @@ public:
 
     // Stick deflection after the radial dead zone, rescaled so it starts from 0 at the zone's edge.
     static vec2 applyDeadZone(vec2 stick, float deadZone);
+    // The view's turn in degrees (x right, y up) for a pad turning at `angularVelocity` (SDL's gyro
+    // reading, radians a second about the pad's axes) for `seconds`.
+    static vec2 gyroLook(vec3 angularVelocity, float seconds);
 
 private:
     struct Pad {
         void* controller = nullptr;  // SDL_GameController, when this process opened it
         float axes[6] = {0, 0, 0, 0, 0, 0};
         std::bitset<32> buttons, pressed;
+        bool hasGyro = false;
+        vec3 gyroSum{0};  // angular velocities (rad/s) reported since the last poll
+        int gyroSamples = 0;
     };
     void closeAll();
+    void enableGyro(Pad& pad);
 
     std::unordered_map<int32_t, Pad> pads_;  // by joystick instance id
+    bool gyroEnabled_ = false;
     bool nextWeaponIsSecond_ = true;
     float scroll_ = 0;
+};
+
+// The phone's (or tablet's) own gyroscope, through SDL's sensor interface. Off until enabled; a device
+// without one, or a platform where SDL has no sensors, simply reports nothing. While on, it reports the
+// same "Gyro X"/"Gyro Y" turns as a pad's gyroscope, for the screen's current orientation.
+class SdlGyroscope final : public InputDevice {
+public:
+    SdlGyroscope() = default;
+    ~SdlGyroscope() override;
+    SdlGyroscope(const SdlGyroscope&) = delete;
+    SdlGyroscope& operator=(const SdlGyroscope&) = delete;
+
+    void setEnabled(bool on);
+    bool enabled() const { return sensor_ != nullptr; }
+    void poll(InputFrame& frame, float unscaledDt) override;
+
+private:
+    void* sensor_ = nullptr;  // SDL_Sensor
+    bool initedSubsystem_ = false;
+    bool searched_ = false;  // looked for a gyroscope once and found none: do not look (or log) again
 };
 
 }  // namespace zen

@@ -37,26 +37,53 @@ bool TouchControlsDevice::shown() const {
     return false;
 }
 
-float TouchControlsDevice::scale(ivec2 screen) const {
+float TouchLayout::scaleFor(ivec2 screen) const {
     if (screen.x <= 0 || screen.y <= 0) return 1;
-    const float logW = std::log2(static_cast<float>(screen.x) / layout_.referenceResolution.x);
-    const float logH = std::log2(static_cast<float>(screen.y) / layout_.referenceResolution.y);
+    const float logW = std::log2(static_cast<float>(screen.x) / referenceResolution.x);
+    const float logH = std::log2(static_cast<float>(screen.y) / referenceResolution.y);
     return std::exp2((logW + logH) * 0.5f);
 }
 
-int TouchControlsDevice::buttonAt(vec2 p) const {
+int TouchLayout::buttonAt(vec2 p, float slack) const {
     int best = -1;
     float bestDistance = 1e30f;
-    for (size_t i = 0; i < layout_.buttons.size(); ++i) {
-        const auto& b = layout_.buttons[i];
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const auto& b = buttons[i];
         const float d = glm::length(p - b.center);
         // A little slack around each button: thumbs are not precise.
-        if (d <= b.radius * 1.15f && d < bestDistance) {
+        if (d <= b.radius * slack && d < bestDistance) {
             best = static_cast<int>(i);
             bestDistance = d;
         }
     }
     return best;
+}
+
+void TouchLayout::setStickRadius(float radius) {
+    const float grabRatio = stickRadius > 0 ? stickGrabRadius / stickRadius : 190.0f / 110.0f;
+    stickRadius = radius;
+    stickGrabRadius = radius * grabRatio;
+}
+
+TouchButtonLayout* TouchLayout::button(TouchAction action) {
+    for (auto& b : buttons)
+        if (b.action == action) return &b;
+    return nullptr;
+}
+
+const TouchButtonLayout* TouchLayout::button(TouchAction action) const {
+    for (const auto& b : buttons)
+        if (b.action == action) return &b;
+    return nullptr;
+}
+
+void TouchControlsDevice::setLayout(TouchLayout layout) {
+    layout_ = std::move(layout);
+    fingers_.clear();
+    stick_ = vec2{0};
+    stickFinger_ = -1;
+    holdCount_.assign(layout_.buttons.size(), 0);
+    tappedThisFrame_.assign(layout_.buttons.size(), false);
 }
 
 bool TouchControlsDevice::held(TouchAction action) const {
@@ -90,7 +117,7 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
     std::fill(tappedThisFrame_.begin(), tappedThisFrame_.end(), false);
     for (auto& [id, f] : fingers_) f.fresh = false;
     const ivec2 screen = world_.app().screenSize();
-    const float s = scale(screen);
+    const float s = layout_.scaleFor(screen);
     const UiSystem* ui = world_.system<UiSystem>();
     const bool active = visibility != Visibility::Never;
     if (visibility == Visibility::Auto && frame.keys.any()) touchSeen_ = false;
@@ -103,7 +130,7 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
         const vec2 ref = e.position / s;
         auto it = fingers_.find(e.id);
         if (e.phase == PointerEvent::Phase::Down && active && finger && it == fingers_.end()) {
-            const int b = buttonAt(ref);
+            const int b = layout_.buttonAt(ref);
             Finger f{Owner::Look, -1, ref};
             if (b >= 0) {
                 f.owner = Owner::Button;
@@ -116,7 +143,7 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
             } else if (ui && ui->blocksPointer(e.position)) {
                 passOn.push_back(e);  // a UI control under the finger: the UI's
                 continue;
-            } else if (stickFinger_ < 0 && glm::length(ref - layout_.stickCenter) <= layout_.stickGrabRadius) {
+            } else if (stickFinger_ < 0 && layout_.stickHolds(ref)) {
                 f.owner = Owner::Stick;
                 stickFinger_ = e.id;
             } else if (!layout_.lookArea.contains(ref)) {
@@ -191,7 +218,7 @@ void circle(UiDrawList& list, vec2 c, float r, const Color& color) {
 
 void TouchControlsDevice::draw(UiDrawList& list, TextRenderer& text, ivec2 screen) const {
     if (!shown()) return;
-    const float s = scale(screen);
+    const float s = layout_.scaleFor(screen);
     const Color base = layout_.tint;
     circle(list, layout_.stickCenter * s, layout_.stickRadius * s, base * Color(1, 1, 1, 0.6f));
     circle(list, (layout_.stickCenter + stick_ * layout_.stickRadius) * s, layout_.stickRadius * 0.42f * s,

@@ -33,9 +33,21 @@ struct TouchLayout {
     ScreenRect lookArea{640, 0, 640, 720};
     float lookSpeed = 0.15f;      // "Mouse X"/"Mouse Y" units per reference unit dragged
     std::vector<TouchButtonLayout> buttons;
-    Color tint{1, 1, 1, 0.35f};
+    Color tint{1, 1, 1, 0.35f};   // its alpha is the controls' opacity
 
     static TouchLayout standard();
+
+    // Reference units to pixels on a screen: the geometric mean of the width and height ratios, the way
+    // a canvas that matches both halfway scales.
+    float scaleFor(ivec2 screen) const;
+    // The button whose circle, with `slack` times its radius, holds `p` (reference units); the nearest
+    // one wins where two overlap. -1 for none.
+    int buttonAt(vec2 p, float slack = 1.15f) const;
+    bool stickHolds(vec2 p) const { return glm::length(p - stickCenter) <= stickGrabRadius; }
+    // Resizes the stick; a finger may land as much farther out as before.
+    void setStickRadius(float radius);
+    TouchButtonLayout* button(TouchAction action);
+    const TouchButtonLayout* button(TouchAction action) const;
 };
 
 // The device half: claims fingers and turns them into input. Poll it after the devices that report
@@ -53,6 +65,8 @@ public:
 
     void poll(InputFrame& frame, float unscaledDt) override;
     void draw(UiDrawList& list, TextRenderer& text, ivec2 screen) const;
+    // Replaces the layout; fingers down on the old one are let go, so nothing stays held.
+    void setLayout(TouchLayout layout);
 
     vec2 stickValue() const { return stick_; }
     bool held(TouchAction action) const;
@@ -65,8 +79,6 @@ private:
         vec2 last{0};
         bool fresh = true;  // landed during this poll
     };
-    float scale(ivec2 screen) const;
-    int buttonAt(vec2 reference) const;
     void pressAction(TouchAction a, InputFrame& frame);
 
     World& world_;

@@ -1155,20 +1155,79 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// Squared distance from `p` to the triangle `t` (Ericson, Real-Time Collision Detection, 5.1.5).
+btScalar squaredDistanceToTriangle(const btVector3& p, const btVector3* t) {
+    const btVector3 &a = t[0], &b = t[1], &c = t[2];
+    const btVector3 ab = b - a, ac = c - a, ap = p - a;
+    const btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0) return ap.length2();
+    const btVector3 bp = p - b;
+    const btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3) return bp.length2();
+    const btScalar vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return (p - (a + ab * (d1 / (d1 - d3)))).length2();
+    const btVector3 cp = p - c;
+    const btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6) return cp.length2();
+    const btScalar vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return (p - (a + ac * (d2 / (d2 - d6)))).length2();
+    const btScalar va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+        return (p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))))).length2();
+    const btScalar denom = 1 / (va + vb + vc);
+    return (p - (a + ab * (vb * denom) + ac * (vc * denom))).length2();
+}
+
+// Whether any triangle of a static mesh reaches into a sphere given in the mesh's own frame. The same
+// answer as Bullet's sphere-triangle contacts (a triangle within the radius; degenerate ones never
+// touch), without building a contact point for every triangle near the probe: next to a pillar or a
+// ramp that was a hundred contacts per query, for an overlap that only asks yes or no. The first
+// triangle that touches ends the walk.
+bool sphereTouchesMesh(const ColliderRecord& r, const btVector3& center, btScalar radius) {
+    const btScalar radius2 = radius * radius;
+    const auto vertex = [&r](int i) {
+        const size_t k = static_cast<size_t>(i) * 3;
+        return btVector3(r.meshVerts[k], r.meshVerts[k + 1], r.meshVerts[k + 2]);
+    };
+    for (size_t i = 0; i + 2 < r.meshIndices.size(); i += 3) {
+        const btVector3 t[3] = {vertex(r.meshIndices[i]), vertex(r.meshIndices[i + 1]), vertex(r.meshIndices[i + 2])};
+        if ((t[1] - t[0]).cross(t[2] - t[0]).length2() < SIMD_EPSILON * SIMD_EPSILON) continue;
+        if (squaredDistanceToTriangle(center, t) <= radius2) return true;
+    }
+    return false;
+}
+
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     const PhysicsWorld::Impl& impl;
     const btCollisionObject* probe;
     uint32_t mask;
     QueryTriggers triggers;
-    std::vector<ColliderRecord*> found;
+    btVector3 center;
+    btScalar radius;
+    // Filled from needsCollision too (static meshes are answered there), which Bullet declares const.
+    mutable std::vector<ColliderRecord*> found;
 
-    OverlapCollector(const PhysicsWorld::Impl& i, const btCollisionObject* p, uint32_t m, QueryTriggers q)
-        : impl(i), probe(p), mask(m), triggers(q) {}
+    OverlapCollector(const PhysicsWorld::Impl& i, const btCollisionObject* p, uint32_t m, QueryTriggers q,
+                     const btVector3& c, btScalar r)
+        : impl(i), probe(p), mask(m), triggers(q), center(c), radius(r) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o->getUserIndex() == detail::kBody) return !static_cast<const BodyRecord*>(o->getUserPointer())->noSolids;
         if (o->getUserIndex() != detail::kStandalone) return false;
-        return impl.accepts(*static_cast<const ColliderRecord*>(o->getUserPointer()), mask, triggers);
+        auto* rec = static_cast<ColliderRecord*>(o->getUserPointer());
+        if (!impl.accepts(*rec, mask, triggers)) return false;
+        if (o->getCollisionShape()->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return true;
+        // The broadphase matched boxes; a mesh whose bounds the sphere misses is out at once.
+        const btVector3 local = o->getWorldTransform().invXform(center);
+        btVector3 lo, hi;
+        o->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 clamped = local;
+        clamped.setMax(lo);
+        clamped.setMin(hi);
+        if ((clamped - local).length2() > radius * radius) return false;
+        if (sphereTouchesMesh(*rec, local, radius) && std::find(found.begin(), found.end(), rec) == found.end())
+            found.push_back(rec);
+        return false;
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
@@ -1209,7 +1268,7 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(const vec3& center, float rad
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
-    OverlapCollector cb(*impl_, &probe, layerMask, triggers);
+    OverlapCollector cb(*impl_, &probe, layerMask, triggers, toBt(center), radius);
     impl_->dynamics.contactTest(&probe, cb);
     for (ColliderRecord* r : cb.found) out.push_back(r->collider);
     std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });

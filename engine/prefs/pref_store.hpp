@@ -42,6 +42,16 @@ public:
     void setFloat(std::string_view key, float value);
     void setString(std::string_view key, std::string_view value);
 
+    // The stored value with its type, or nothing when the key is absent or its value unusable. For
+    // readers that tell "absent" from "holds something else" (a profile check, a type probe).
+    std::optional<Value> value(std::string_view key) { return read(key); }
+    static const char* typeName(const Value& value);
+
+    // Logs a warning about `key` unless this store has already said exactly that about it; rewriting the
+    // key lets the same warning out again. For problems met on every read (a value out of range, a value
+    // of the wrong type), which would otherwise fill the log once a frame.
+    void warnOnce(std::string_view key, const std::string& message);
+
     virtual bool hasKey(std::string_view key) = 0;
     virtual void deleteKey(std::string_view key) = 0;
     virtual void deleteAll() = 0;
@@ -55,6 +65,13 @@ protected:
     // The stored value, or nothing when the key is absent or its stored value is unusable.
     virtual std::optional<Value> read(std::string_view key) = 0;
     virtual void write(std::string_view key, const Value& value) = 0;
+
+private:
+    void forgetWarnings(std::string_view key);
+    // Stands in for the reader's default when the stored value has another type, and says so once.
+    void warnWrongType(std::string_view key, const Value& stored, Type wanted);
+
+    std::map<std::string, std::set<std::string>, std::less<>> warned_;
 };
 
 // Lives and dies with the object; for tests and as the last-resort fallback.
@@ -137,6 +154,8 @@ public:
     static void setStore(std::shared_ptr<PrefStore> store);
     // The current store; an in-memory one until the application sets a store.
     static PrefStore& store();
+    // Changes whenever another store takes over, so a reader can check a new profile once.
+    static std::uint64_t generation();
 
     static int getInt(std::string_view key, int def = 0) { return store().getInt(key, def); }
     static float getFloat(std::string_view key, float def = 0.0f) { return store().getFloat(key, def); }

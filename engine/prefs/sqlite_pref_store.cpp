@@ -26,10 +26,13 @@ using profile_schema::columnText;
 using profile_schema::isDamage;
 using profile_schema::queryTexts;
 
+// A write replaces the whole row. The table has no triggers, defaults or other keys, so REPLACE stores
+// exactly what an upsert would, and the constraints (NOT NULL, the type CHECK) still abort a bad row;
+// the upsert form made SQLite open and drop a scratch b-tree (with a page cache of its own) on every
+// write, about two thirds of a write's time.
 constexpr const char* kStatementSql[] = {
     "SELECT type, value FROM prefs WHERE key = ?1",
-    "INSERT INTO prefs(key, type, value) VALUES (?1, ?2, ?3) "
-    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+    "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, ?2, ?3)",
     "SELECT 1 FROM prefs WHERE key = ?1",
     "DELETE FROM prefs WHERE key = ?1",
     "DELETE FROM prefs",

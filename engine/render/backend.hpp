@@ -73,6 +73,8 @@ public:
     virtual void renderFrame(const FrameDesc& frame) = 0;
     // Draws UI triangles over the finished 3D picture, in screen pixels with the origin at the top left.
     virtual void drawUi(const UiDrawList& list, ivec2 screen) = 0;
+    // Returns once everything submitted so far is drawn (benchmarks time whole frames with it).
+    virtual void finish() {}
     // The last finished frame as RGBA8 rows from the top; false if there is nothing to read.
     virtual bool readPixels(int& width, int& height, std::vector<uint8_t>& rgba) {
         (void)width, (void)height, (void)rgba;

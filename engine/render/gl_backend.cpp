@@ -2,7 +2,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/platform/log.hpp"
 
@@ -45,47 +47,52 @@ uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform int uUnlit;
-uniform int uShadows;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uShadowStrength;
 uniform float uShadowTexel;
 uniform vec3 uCameraPosition;
-uniform int uFog;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 out vec4 fragColor;
 
+#ifdef SHADOWS
 float shadowFactor(float ndl) {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     p.z -= 0.0008 + 0.0025 * (1.0 - ndl);
+    // Four filtered taps half a texel and a bit off the centre: each compares four texels, so the
+    // edge is as soft as the nine single taps it replaces, for under half the texture reads.
     float lit = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            lit += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z));
-    return mix(1.0, lit / 9.0, uShadowStrength);
+    for (int x = 0; x <= 1; ++x)
+        for (int y = 0; y <= 1; ++y)
+            lit += texture(uShadowMap, vec3(p.xy + (vec2(float(x), float(y)) - 0.5) * (1.5 * uShadowTexel), p.z));
+    return mix(1.0, lit / 4.0, uShadowStrength);
 }
+#endif
 
 void main() {
     vec4 albedo = texture(uTexture, vUv) * uColor;
     vec3 rgb = albedo.rgb;
-    if (uUnlit == 0) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        float ndl = max(dot(n, -uLightDirection), 0.0);
-        float shadow = uShadows == 1 && ndl > 0.0 ? shadowFactor(ndl) : 1.0;
-        // Sky light from above, a darker bounce from below: flat faces stay readable in the shade.
-        vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-        rgb = albedo.rgb * (ambient + uLightColor * ndl * shadow);
-    }
+#ifndef UNLIT
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float ndl = max(dot(n, -uLightDirection), 0.0);
+#ifdef SHADOWS
+    float shadow = ndl > 0.0 ? shadowFactor(ndl) : 1.0;
+#else
+    float shadow = 1.0;
+#endif
+    // Sky light from above, a darker bounce from below: flat faces stay readable in the shade.
+    vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+    rgb = albedo.rgb * (ambient + uLightColor * ndl * shadow);
+#endif
     rgb += uEmission;
-    if (uFog == 1) {
-        float d = uFogDensity * length(vWorld - uCameraPosition);
-        rgb = mix(uFogColor, rgb, clamp(exp(-d * d), 0.0, 1.0));
-    }
+#ifdef FOG
+    float d = uFogDensity * length(vWorld - uCameraPosition);
+    rgb = mix(uFogColor, rgb, clamp(exp(-d * d), 0.0, 1.0));
+#endif
     fragColor = vec4(rgb, albedo.a);
 }
 )";
@@ -126,6 +133,25 @@ void main() {
     vec3 rgb = dir.y >= 0.0 ? sky : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
     fragColor = vec4(rgb, 1.0);
 }
+)";
+
+// Puts the finished 3D picture on the screen at the screen's size. Software rasterizers take a slow
+// path for a scaling framebuffer blit into the window (15 ms a frame on llvmpipe at 1280x720); a
+// triangle that samples the picture is an ordinary textured draw.
+constexpr const char* kPresentVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPresentFragment = R"(
+in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uPicture, vUv).rgb, 1.0); }
 )";
 
 constexpr const char* kLineVertex = R"(
@@ -185,10 +211,10 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const char* body, const char* what) {
+GLuint compile(GLenum type, const char* defines, const char* body, const char* what) {
     const GLuint s = glCreateShader(type);
-    const char* parts[2] = {kHeader, body};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[3] = {kHeader, defines, body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -200,10 +226,10 @@ GLuint compile(GLenum type, const char* body, const char* what) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs, const char* what) {
+GLuint link(const char* vs, const char* fs, const char* defines, const char* what) {
     const GLuint p = glCreateProgram();
-    const GLuint v = compile(GL_VERTEX_SHADER, vs, what);
-    const GLuint f = compile(GL_FRAGMENT_SHADER, fs, what);
+    const GLuint v = compile(GL_VERTEX_SHADER, defines, vs, what);
+    const GLuint f = compile(GL_FRAGMENT_SHADER, defines, fs, what);
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
@@ -219,15 +245,20 @@ GLuint link(const char* vs, const char* fs, const char* what) {
     return p;
 }
 
-// Uniform locations looked up once per program.
+// Uniform locations looked up once per program. They are keyed by the name's address: every name is a
+// literal of this file, and building a string key for each of a frame's thousands of uniform calls cost
+// more than the calls.
 class Program {
 public:
-    void create(const char* vs, const char* fs, const char* what) { id_ = link(vs, fs, what); }
+    void create(const char* vs, const char* fs, const char* what, const char* defines = "") {
+        id_ = link(vs, fs, defines, what);
+    }
     void destroy() {
         if (id_) glDeleteProgram(id_);
         id_ = 0;
     }
     GLuint id() const { return id_; }
+    bool created() const { return id_ != 0; }
     GLint at(const char* name) {
         const auto it = locations_.find(name);
         if (it != locations_.end()) return it->second;
@@ -245,8 +276,23 @@ public:
 
 private:
     GLuint id_ = 0;
-    std::unordered_map<std::string, GLint> locations_;
+    std::unordered_map<const char*, GLint> locations_;
+
+public:
+    uint64_t passSerial = 0;  // the camera pass whose shared uniforms this program holds
 };
+
+// The lit shader's variants. A software rasterizer runs both sides of a branch on a uniform for every
+// pixel (the shadow filter's nine taps even with shadows off), so each combination is its own program.
+enum LitVariant : unsigned { kLitShadows = 1, kLitFog = 2, kLitUnlit = 4, kLitVariants = 8 };
+
+std::string litDefines(unsigned variant) {
+    std::string d;
+    if (variant & kLitShadows) d += "#define SHADOWS\n";
+    if (variant & kLitFog) d += "#define FOG\n";
+    if (variant & kLitUnlit) d += "#define UNLIT\n";
+    return d;
+}
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
@@ -263,13 +309,14 @@ struct GpuTexture {
 
 // A colour and depth target at some size and sample count.
 struct Target {
-    GLuint fbo = 0, color = 0, depth = 0;
+    GLuint fbo = 0, color = 0, colorTexture = 0, depth = 0;
     ivec2 size{0};
     int samples = 0;
 
     void destroy() {
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (color) glDeleteRenderbuffers(1, &color);
+        if (colorTexture) glDeleteTextures(1, &colorTexture);
         if (depth) glDeleteRenderbuffers(1, &depth);
         *this = {};
     }
@@ -280,13 +327,22 @@ struct Target {
         samples = n;
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        if (n > 1)
+        if (n > 1) {
+            glGenRenderbuffers(1, &color);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, s.x, s.y);
-        else
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, s.x, s.y);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        } else {
+            // A single-sampled picture is a texture, so the present pass can sample it.
+            glGenTextures(1, &colorTexture);
+            glBindTexture(GL_TEXTURE_2D, colorTexture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.x, s.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture, 0);
+        }
         if (withDepth) {
             glGenRenderbuffers(1, &depth);
             glBindRenderbuffer(GL_RENDERBUFFER, depth);
@@ -304,13 +360,22 @@ struct Target {
 class GlBackend final : public RenderBackend {
 public:
     GlBackend() {
-        lit_.create(kLitVertex, kLitFragment, "lit");
         depth_.create(kDepthVertex, kDepthFragment, "shadow");
         sky_.create(kSkyVertex, kSkyFragment, "sky");
         line_.create(kLineVertex, kLineFragment, "line");
+        present_.create(kPresentVertex, kPresentFragment, "present");
         ui_.create(kUiVertex, kUiFragment, "UI");
         glGenVertexArrays(1, &emptyVao_);
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+        // The sample counts the colour targets really come in. A driver rounds a count it lacks up to the
+        // next it has (Mesa's software rasterizer turns 2 into 4), which would make a level that asks for
+        // 2x pay for 4x; samplesFor picks the largest count at or under the one asked for instead.
+        GLint counts = 0;
+        glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &counts);
+        if (counts > 0) {
+            sampleCounts_.resize(static_cast<size_t>(counts));
+            glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, counts, sampleCounts_.data());
+        }
 
         glGenTextures(1, &white_);
         glBindTexture(GL_TEXTURE_2D, white_);
@@ -351,7 +416,8 @@ public:
         resolve_.destroy();
         for (GLuint* b : {&lineVbo_, &lineIbo_, &uiVbo_, &uiIbo_}) glDeleteBuffers(1, b);
         for (GLuint* a : {&lineVao_, &uiVao_, &emptyVao_}) glDeleteVertexArrays(1, a);
-        for (Program* p : {&lit_, &depth_, &sky_, &line_, &ui_}) p->destroy();
+        for (Program& p : lit_) p.destroy();
+        for (Program* p : {&depth_, &sky_, &line_, &ui_, &present_}) p->destroy();
     }
 
     std::string name() const override { return "OpenGL"; }
@@ -361,7 +427,7 @@ public:
         screen_ = frame.screen;
         const float scale = math::clamp(frame.quality.renderScale, 0.25f, 1.0f);
         const ivec2 size = glm::max(ivec2(vec2(frame.screen) * scale + 0.5f), ivec2(1));
-        const int samples = std::min(std::max(1, frame.antiAliasing), std::max(1, maxSamples_));
+        const int samples = samplesFor(frame.antiAliasing);
         scene_.ensure(size, samples, true);
 
         glEnable(GL_DEPTH_TEST);
@@ -383,21 +449,29 @@ public:
         }
         for (const CameraPass& pass : frame.cameras) drawCamera(frame, pass, shadows);
 
-        // Resolve the samples, then scale to the screen.
-        GLuint source = scene_.fbo;
+        // Resolve the samples (a same-size blit), then draw the picture over the screen, scaled.
+        GLuint picture = scene_.colorTexture;
         if (samples > 1) {
             resolve_.ensure(size, 1, false);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_.fbo);
             glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            source = resolve_.fbo;
+            picture = resolve_.colorTexture;
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, frame.screen.x, frame.screen.y, GL_COLOR_BUFFER_BIT,
-                          size == frame.screen ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, frame.screen.x, frame.screen.y);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glUseProgram(present_.id());
+        present_.set("uPicture", 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
         if (frameNumber_ % 300 == 0) sweep();
     }
 
@@ -430,6 +504,8 @@ public:
         glDisable(GL_BLEND);
     }
 
+    void finish() override { glFinish(); }
+
     bool readPixels(int& width, int& height, std::vector<uint8_t>& rgba) override {
         width = screen_.x;
         height = screen_.y;
@@ -452,6 +528,14 @@ public:
     }
 
 private:
+    int samplesFor(int asked) const {
+        asked = std::min(std::max(1, asked), std::max(1, maxSamples_));
+        if (sampleCounts_.empty()) return asked;  // the driver did not say; trust it with the count
+        for (const GLint n : sampleCounts_)
+            if (n <= asked) return n;
+        return 1;
+    }
+
     static void makeDynamic(GLuint& vao, GLuint& vbo, GLuint& ibo) {
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vbo);
@@ -593,28 +677,20 @@ private:
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 break;
             case CameraClear::Skybox:
+                // The sky is drawn after the opaque geometry, only where none is: on a software
+                // rasterizer its per-pixel ray was a whole screen of work under the scenery.
                 glClear(GL_DEPTH_BUFFER_BIT);
-                drawSky(pass);
                 break;
             case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
             case CameraClear::Nothing: break;
         }
 
-        const RenderSettings& rs = frame.settings;
-        glUseProgram(lit_.id());
-        lit_.set("uViewProjection", pass.viewProjection);
-        lit_.set("uLightViewProjection", shadowMatrix_);
-        lit_.set("uLightDirection", frame.lightDirection);
-        lit_.set("uLightColor", frame.hasLight ? vec3(frame.lightColor) : vec3(0));
-        lit_.set("uAmbient", vec3(rs.ambientLight));
-        lit_.set("uShadowStrength", frame.shadowStrength);
-        lit_.set("uShadowTexel", shadows ? 1.0f / static_cast<float>(shadowSize_) : 0.0f);
-        lit_.set("uCameraPosition", pass.position);
-        lit_.set("uFog", rs.fog ? 1 : 0);
-        lit_.set("uFogColor", vec3(rs.fogColor));
-        lit_.set("uFogDensity", std::max(rs.fogDensity, 0.0f));
-        lit_.set("uTexture", 0);
-        lit_.set("uShadowMap", 1);
+        ++passSerial_;
+        frame_ = &frame;
+        pass_ = &pass;
+        fog_ = frame.settings.fog;
+        shadowsOn_ = shadows;
+        current_ = nullptr;
         glActiveTexture(GL_TEXTURE1);
         // A sampler with comparison must always have a depth texture bound; without shadows it is never read.
         glBindTexture(GL_TEXTURE_2D, shadowTex_ ? shadowTex_ : 0);
@@ -623,6 +699,10 @@ private:
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         for (const DrawItem& d : pass.opaque) drawItem(d, shadows);
+        if (pass.clear == CameraClear::Skybox) {
+            drawSky(pass);
+            current_ = nullptr;
+        }
         if (!pass.transparent.empty()) {
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -634,17 +714,46 @@ private:
         if (!pass.lineIndices.empty()) drawLines(frame, pass);
     }
 
+    // The lit program for a draw, bound, with the camera pass's uniforms set the first time it is used in
+    // the pass (a program keeps its uniforms, so later draws of the pass set only their own).
+    Program& useLit(unsigned variant) {
+        Program& p = lit_[variant];
+        if (!p.created()) p.create(kLitVertex, kLitFragment, "lit", litDefines(variant).c_str());
+        if (&p != current_) {
+            glUseProgram(p.id());
+            current_ = &p;
+        }
+        if (p.passSerial == passSerial_) return p;
+        p.passSerial = passSerial_;
+        const FrameDesc& frame = *frame_;
+        const RenderSettings& rs = frame.settings;
+        p.set("uViewProjection", pass_->viewProjection);
+        p.set("uLightViewProjection", shadowMatrix_);
+        p.set("uLightDirection", frame.lightDirection);
+        p.set("uLightColor", frame.hasLight ? vec3(frame.lightColor) : vec3(0));
+        p.set("uAmbient", vec3(rs.ambientLight));
+        p.set("uShadowStrength", frame.shadowStrength);
+        p.set("uShadowTexel", shadowsOn_ ? 1.0f / static_cast<float>(shadowSize_) : 0.0f);
+        p.set("uCameraPosition", pass_->position);
+        p.set("uFogColor", vec3(rs.fogColor));
+        p.set("uFogDensity", std::max(rs.fogDensity, 0.0f));
+        p.set("uTexture", 0);
+        p.set("uShadowMap", 1);
+        return p;
+    }
+
     void drawItem(const DrawItem& d, bool shadows) {
         const GpuMesh& g = mesh(*d.mesh);
         if (!g.count) return;
         const Material& m = *d.material;
-        lit_.set("uModel", d.model);
-        lit_.set("uNormalMatrix", glm::transpose(glm::inverse(mat3(d.model))));
-        lit_.set("uUvTransform", vec4(m.textureScale, m.textureOffset));
-        lit_.set("uColor", m.color);
-        lit_.set("uEmission", vec3(m.emission));
-        lit_.set("uUnlit", m.unlit ? 1 : 0);
-        lit_.set("uShadows", shadows && d.receiveShadows ? 1 : 0);
+        const unsigned variant = (m.unlit ? kLitUnlit : (shadows && d.receiveShadows ? kLitShadows : 0u)) |
+                                 (fog_ ? kLitFog : 0u);
+        Program& lit = useLit(variant);
+        lit.set("uModel", d.model);
+        lit.set("uNormalMatrix", glm::transpose(glm::inverse(mat3(d.model))));
+        lit.set("uUvTransform", vec4(m.textureScale, m.textureOffset));
+        lit.set("uColor", m.color);
+        lit.set("uEmission", vec3(m.emission));
         glBindTexture(GL_TEXTURE_2D, m.mainTexture ? texture(*m.mainTexture) : white_);
         // A mirroring scale turns the winding around.
         const bool mirrored = glm::determinant(mat3(d.model)) < 0;
@@ -654,9 +763,10 @@ private:
         if (mirrored) glFrontFace(GL_CW);
     }
 
+    // At the far plane, behind everything drawn: the depth test leaves only the uncovered pixels to it.
     void drawSky(const CameraPass& pass) {
         glDepthMask(GL_FALSE);
-        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
         glUseProgram(sky_.id());
         sky_.set("uInverseViewProjection", glm::inverse(pass.viewProjection));
@@ -667,7 +777,6 @@ private:
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
         glEnable(GL_CULL_FACE);
-        glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
     }
 
@@ -692,7 +801,14 @@ private:
         glBindVertexArray(0);
     }
 
-    Program lit_, depth_, sky_, line_, ui_;
+    Program lit_[kLitVariants], depth_, sky_, line_, ui_, present_;
+    // The camera pass being drawn, for the lit programs' shared uniforms.
+    uint64_t passSerial_ = 0;
+    const FrameDesc* frame_ = nullptr;
+    const CameraPass* pass_ = nullptr;
+    const Program* current_ = nullptr;
+    bool fog_ = false;
+    bool shadowsOn_ = false;
     GLuint emptyVao_ = 0, white_ = 0;
     GLuint lineVao_ = 0, lineVbo_ = 0, lineIbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
@@ -700,6 +816,7 @@ private:
     int shadowSize_ = 0;
     mat4 shadowMatrix_{1};
     GLint maxSamples_ = 1;
+    std::vector<GLint> sampleCounts_;  // as the driver lists them, largest first
     Target scene_, resolve_;
     ivec2 screen_{0};
     int64_t frameNumber_ = 0;

@@ -172,8 +172,9 @@ TextureRef bloodSplats(int size, uint32_t seed) {
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             float cover = 0;
+            // The edge wobble depends on the pixel alone: one noise lookup, not one per blob.
+            const float wobble = 1 + 0.25f * (fractal(x, y, n, 8, 2, seed) - 0.5f);
             for (const Blob& b : blobs) {
-                const float wobble = 1 + 0.25f * (fractal(x, y, n, 8, 2, seed) - 0.5f);
                 const float d = std::hypot(static_cast<float>(x) - b.x, static_cast<float>(y) - b.y) / (b.r * wobble);
                 cover = std::max(cover, math::clamp01((1.0f - d) * 6.0f));
             }

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include <fmt/format.h>
 
 #include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen {
+
+namespace {
+// The last tick of 31 December 9999: no clock reads later, so a refill stored beyond it never happened.
+constexpr uint64_t kLastTick = 3'155'378'975'999'999'999ULL;
+}  // namespace
 
 Ref<EnergyBar> EnergyBar::instance;
 
@@ -36,13 +42,24 @@ void EnergyBar::RefillSinceLastLaunch() {
     const std::string stored = PlayerPrefsManager::GetLastChestOpen();
     const auto parsed = ticks::parse(stored);
     if (!parsed) {
-        log::warn("EnergyBar: LastChestOpen \"{}\" is not a tick count; no refill this launch", stored);
+        // The text may be anything; a few dozen characters are enough to recognise it.
+        constexpr std::size_t kShown = 40;
+        log::warn("EnergyBar: LastChestOpen \"{}{}\" is not a tick count; no refill this launch",
+                  std::string_view(stored).substr(0, kShown), stored.size() > kShown ? "..." : "");
         return;
     }
     lastChestOpen = *parsed;
     const uint64_t now = world().clock().nowTicks();
     // A clock set back before the last refill counts as no time passed.
-    if (now < lastChestOpen) return;
+    if (now < lastChestOpen) {
+        if (lastChestOpen > kLastTick)
+            log::warn("EnergyBar: LastChestOpen {} lies past the end of the calendar; no refill this launch",
+                      lastChestOpen);
+        else
+            log::info("EnergyBar: LastChestOpen is {} h ahead of the clock; no refill until the clock passes it",
+                      (lastChestOpen - now) / ticks::perHour);
+        return;
+    }
     const uint64_t hours = (now - lastChestOpen) / ticks::perHour;
     if (hours >= kHoursToFill)
         PlayerPrefsManager::SetEnergy(kFullEnergy);

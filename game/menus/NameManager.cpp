@@ -7,6 +7,9 @@
 
 namespace zen {
 
+// The profile reads a stored name back as the field would have let the player type it.
+static_assert(NameManager::kNameLimit == PlayerPrefsManager::PlayerNameLimit);
+
 InputField* NameManager::field() const { return nameInput ? nameInput->getComponent<InputField>() : nullptr; }
 
 void NameManager::Initialization() {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "game/gameplay/GameStateManager.hpp"
+#include "game/gameplay/KillFeed.hpp"
 #include "game/gameplay/SetName.hpp"
 #include "game/gameplay/SurvivalMode.hpp"
 #include "game/gameplay/VSMode.hpp"
@@ -68,10 +69,12 @@ void dummyAi::ApplyDamage(int dmg, std::string_view name, std::string_view col, 
     if (mode != kSurvivalMode && mode != kVersusMode) return;
     creditKill(sName, mode);
 
+    const std::string killLine = gameObject().name() + " is killed by " + killer;
     if (GameStateManager* gsm = GameStateManager::instance.get())
-        gsm->SetStateText(gameObject().name() + " is killed by " + killer);
+        gsm->SetStateText(killLine);
     else
         log::warn("dummyAi: no game state controller to show that '{}' was killed", gameObject().name());
+    if (KillFeed* feed = KillFeed::instance.get()) feed->Add(killLine, killer == PlayerPrefsManager::GetPlayerName());
 }
 
 void dummyAi::creditKill(SetName* sName, int mode) {

@@ -111,11 +111,13 @@ void zombieAi::senseNearby() {
         if (!c || !c->alive()) continue;
         GameObject& g = c->gameObject();
         if (g.name() == kIgnoredName) continue;
-        const bool fighter = g.getComponentInParent<tpEffect>() != nullptr;
+        // Most of what is near is scenery and other zombies: the tags and the current target rule those
+        // out before the component search up the hierarchy, which is the dear part.
+        const auto fighter = [&g] { return g.getComponentInParent<tpEffect>() != nullptr; };
         if (g.compareTag(kFighterTag)) {
-            if (fighter && target.get() != &g.transform()) setTarget(g.name());
+            if (target.get() != &g.transform() && fighter()) setTarget(g.name());
         } else if (Transform* parent = g.transform().parent()) {
-            if (parent->gameObject().compareTag(kFighterTag) && fighter && target.get() != parent)
+            if (parent->gameObject().compareTag(kFighterTag) && target.get() != parent && fighter())
                 setTarget(parent->gameObject().name());
         }
     }

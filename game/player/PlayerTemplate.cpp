@@ -11,6 +11,7 @@
 #include "engine/ui/controls.hpp"
 #include "game/gameplay/SetName.hpp"
 #include "game/misc/PrimitiveKit.hpp"
+#include "game/player/DamageIndicator.hpp"
 #include "game/player/aimScript.hpp"
 #include "game/player/camRecoil.hpp"
 #include "game/player/characterControls.hpp"
@@ -22,6 +23,7 @@
 #include "game/player/tpEffect.hpp"
 #include "game/player/wepSway.hpp"
 #include "game/weapons/WeaponTemplates.hpp"
+#include "game/weapons/gunScript.hpp"
 
 namespace zen {
 
@@ -281,6 +283,9 @@ void buildPlayer(GameObject& root) {
     links.curAmmoUI = hud.ammo;
     links.magazinesUI = hud.magazines;
     WeaponTemplates::buildRig(viewModel, links).setLayerRecursively(kWeaponLayer);
+    // The player's own guns confirm a hit by ear as well as with the marker.
+    for (gunScript* gun : viewModel.getComponentsInChildren<gunScript>(true))
+        gun->hitSFX = synth::clip(SoundId::HitTick);
     // The guns play their own draw, shoot and reload clips; the view model only bobs, leans and dips the rig.
     auto& fpAnim = viewModel.addComponent<Animation>();
     const ViewClips& vc = viewClips();
@@ -314,6 +319,9 @@ void buildPlayer(GameObject& root) {
     for (int i = 0; i < WeaponTemplates::kGunCount; ++i)
         cc.wepDrops.push_back({WeaponTemplates::pickup(i), WeaponTemplates::kGunNames[static_cast<size_t>(i)]});
     cc.wepDrops.push_back({WeaponTemplates::pickup(WeaponTemplates::kGunCount), WeaponTemplates::kLauncherName});
+
+    // Arcs towards where the hits come from; it shows only while the controller is on (the played copy).
+    root.addComponent<DamageIndicator>().character = &cc;
 }
 
 void buildRagdoll(GameObject& root) {

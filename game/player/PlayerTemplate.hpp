@@ -1,7 +1,8 @@
 #pragma once
 // The player's character and its ragdoll, built from primitives, for the arenas to spawn.
 //
-// Player (tag "Player"; characterControls disabled, Rigidbody, AudioSource, tpEffect, SetName, stepSounds)
+// Player (tag "Player"; characterControls disabled, Rigidbody, AudioSource, tpEffect, SetName, stepSounds,
+//         DamageIndicator)
 //   Capsule       the movement capsule, on layer 2 so hit rays that leave that layer out reach the zones
 //   Body          third-person body (Animation with pose tracks), its renderers set to shadows only for
 //                 the local player; Torso, Head, arm and leg hit zones; the third-person rifle and muzzle

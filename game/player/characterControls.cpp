@@ -11,6 +11,7 @@
 #include "engine/ui/imgui.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/SetName.hpp"
+#include "game/player/DamageIndicator.hpp"
 #include "game/player/camRecoil.hpp"
 #include "game/player/mouseLook.hpp"
 #include "game/player/ragDoll.hpp"
@@ -89,6 +90,16 @@ void characterControls::awake() {
     if (body) normalHeight = body->height();
 }
 
+void characterControls::start() { applySettings(ControlSettings::load()); }
+
+void characterControls::applySettings(const ControlSettings& settings) {
+    // Another setting changed in the pause menu keeps a toggled crouch; switching to hold stands up.
+    if (toggleCrouch_ == settings.toggleCrouch) return;
+    if (crouchLatched_) proneUp();
+    toggleCrouch_ = settings.toggleCrouch;
+    crouchLatched_ = false;
+}
+
 float characterControls::CalculateJumpVerticalSpeed() const { return std::sqrt(2.0f * jumpHeight * gravity); }
 
 void characterControls::fixedUpdate() {
@@ -120,7 +131,7 @@ void characterControls::fixedUpdate() {
             if (canJump && jumpPressed) rb->setVelocity(vec3{velocity.x, CalculateJumpVerticalSpeed(), velocity.z});
 
             if (body) {
-                if (in.getKey(Key::C))
+                if (togglesCrouch() ? crouchLatched_ : in.getKey(Key::C))
                     body->setHeight(crouchHeight);
                 else if (body->height() != normalHeight)
                     body->setHeight(normalHeight);
@@ -153,8 +164,19 @@ void characterControls::update() {
     if (fpsCam)
         if (auto* look = fpsCam->getComponent<mouseLook>()) look->setEnabled(!paused);
 
-    if (in.getKeyUp(Key::C) && !isBot()) proneUp();
-    if (in.getKeyDown(Key::C)) prone();
+    if (togglesCrouch()) {
+        // Each press of C flips between crouched and standing; letting go of it changes nothing.
+        if (in.getKeyDown(Key::C)) {
+            crouchLatched_ = !crouchLatched_;
+            if (crouchLatched_)
+                prone();
+            else
+                proneUp();
+        }
+    } else {
+        if (in.getKeyUp(Key::C) && !isBot()) proneUp();
+        if (in.getKeyDown(Key::C)) prone();
+    }
 
     if (body && body->height() == crouchHeight) {
         proned = true;
@@ -182,6 +204,8 @@ void characterControls::proneUp() {
 
 void characterControls::ApplyDamage(int dmg, std::string_view name, std::string_view col) {
     killer = std::string(name);
+    // Every hit gets its own arc, also two in one frame.
+    if (auto* arcs = getComponent<DamageIndicator>()) arcs->HitBy(name);
     const bool headHit = head && col == head->name();
     health = saturate(static_cast<int64_t>(health) - static_cast<int64_t>(dmg) * (headHit ? kHeadMultiplier : 1));
     if (health <= 0) {

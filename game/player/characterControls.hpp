@@ -17,6 +17,7 @@
 #include "engine/render/renderers.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/controls.hpp"
+#include "game/misc/ControlSettings.hpp"
 #include "game/player/PictureDownloader.hpp"
 
 namespace zen {
@@ -73,6 +74,9 @@ public:
 
     // Enables this component and sets up the view of the player who controls it.
     void MakeLocalPlayer();
+    // Takes hold or toggle crouch from the player's control settings (read from the profile at start);
+    // the settings page calls it when the player changes it. A bot's character always holds.
+    void applySettings(const ControlSettings& settings);
 
     void ApplyDamage(int dmg, std::string_view name, std::string_view col);
     void Die();
@@ -97,6 +101,7 @@ public:
 
 protected:
     void awake() override;
+    void start() override;
     void fixedUpdate() override;
     void update() override;
     void onGUI() override;
@@ -104,6 +109,8 @@ protected:
 
 private:
     bool isBot() const;
+    // Whether crouching is latched by presses of C rather than held.
+    bool togglesCrouch() const { return toggleCrouch_ && !isBot(); }
     void warnOnce(bool& flag, std::string_view what);
 
     bool grounded = false;
@@ -130,6 +137,8 @@ private:
     vec3 moveTarget{0};
     bool warnedNoBody = false;
     bool warnedCrouch = false;
+    bool toggleCrouch_ = false;
+    bool crouchLatched_ = false;  // toggle crouch: the last press of C crouched
     size_t nextHurt_ = 0;
     double lastHurtSound_ = -1e9;
 };

@@ -6,16 +6,44 @@ namespace zen {
 
 void mouseLook::SetSensitivity() { sensitivity = static_cast<float>(PlayerPrefsManager::GetSensitivity()); }
 
+void mouseLook::start() {
+    SetSensitivity();
+    applySettings(ControlSettings::load());
+}
+
+void mouseLook::applySettings(const ControlSettings& settings) {
+    settings_ = settings.clamped();
+    lookScale_ = {settings_.lookScaleX, settings_.invertY ? -settings_.lookScaleY : settings_.lookScaleY};
+    settings_.applyToInput(world().input());
+}
+
+bool mouseLook::gyroActive() const {
+    switch (settings_.gyroAim) {
+        case ControlSettings::GyroWhileAiming: return aiming_;
+        case ControlSettings::GyroWhileButtonHeld: {
+            const Input& in = world().input();
+            return in.getButton(kGyroButton) || in.getKey(kGyroKey);
+        }
+        default: return false;
+    }
+}
+
 void mouseLook::update() {
     const Input& in = world().input();
     // A smoothing of 0 or less means none: the delta is the input times the sensitivity (multiplying the
     // input by 0 would freeze the view instead).
     const float factor = smoothing > 0 ? smoothing : 1.0f;
-    const vec2 d = vec2{in.getAxisRaw("Mouse X"), in.getAxisRaw("Mouse Y")} * (sensitivity * factor);
+    // The scale multiplies the input before anything else; at 1 it is exact, so the defaults turn the
+    // view precisely as before the setting existed.
+    const vec2 input{in.getAxisRaw("Mouse X") * lookScale_.x, in.getAxisRaw("Mouse Y") * lookScale_.y};
+    const vec2 d = input * (sensitivity * factor);
     const float t = 1.0f / factor;
     smoothV.x = math::lerp(smoothV.x, d.x, t);
     smoothV.y = math::lerp(smoothV.y, d.y, t);
     mouseLook2 += smoothV;
+    // The gyro already turns smoothly with the hands; smoothing it again would only make it lag.
+    if (gyroActive())
+        mouseLook2 += vec2{in.getAxisRaw("Gyro X"), in.getAxisRaw("Gyro Y")} * settings_.gyroSpeed;
     // No pitch limit: looking past straight up carries on over the top.
     transform().setLocalRotation(math::angleAxis(-mouseLook2.y, math::right));
     if (character) {

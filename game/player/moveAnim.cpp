@@ -1,5 +1,6 @@
 #include "game/player/moveAnim.hpp"
 
+#include "game/player/aimScript.hpp"
 #include "game/player/characterControls.hpp"
 
 namespace zen {
@@ -35,7 +36,9 @@ void moveAnim::fixedUpdate() {
     const characterControls* cc = controls();
     const Input& in = world().input();
     const float s = glm::length(rb->velocity());
-    const bool aimHeld = in.getMouseButton(kAimButton);
+    // The view model's aim knows about toggled aim; without one the button is the aim.
+    const aimScript* aim = gameObject().getComponent<aimScript>();
+    const bool aimHeld = aim ? aim->isAiming() : in.getMouseButton(kAimButton);
     const bool holdForAim = pauseWalkOnAim && aimHeld;
 
     if (crouch && cc && cc->body && cc->body->height() != cc->normalHeight) {

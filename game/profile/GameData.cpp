@@ -83,7 +83,8 @@ std::optional<GameData> GameData::fromJson(std::string_view text, std::string* e
     json root;
     try {
         root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Syntax errors, and numbers beyond a double (1e999), which the parser reports as out_of_range.
         return fail(error, std::string("malformed JSON: ") + e.what());
     }
     if (!root.is_object()) return fail(error, "the game data must be a JSON object");

@@ -3,6 +3,10 @@
 // the process-wide store (zen::PlayerPrefs) at once; nothing is kept or cached here.
 //
 // Flags are ints where 3 means yes and anything else no; writers store 3 or 0.
+//
+// A getter never hands out a value its readers cannot use: an absent int key reads 0, but a stored value
+// out of its key's range, or of the wrong type, reads as a fallback (named at each getter below or in
+// the .cpp) and the log names the key once per bad value. Stored values are never rewritten by a read.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -69,6 +73,12 @@ public:
     static constexpr int FirstRunSensitivity = 3;
     static constexpr int FirstRunEnergy = 10;
     static constexpr int FirstRunDifficulty = 1;
+    // What readers can use: quality levels 0 to 5, the settings slider's sensitivity range, and a name as
+    // long as the name field lets the player type.
+    static constexpr int MaxQuality = 5;
+    static constexpr int MinSensitivity = 1;
+    static constexpr int MaxSensitivity = 10;
+    static constexpr int PlayerNameLimit = 16;
 
     // ---- Accessors ----
     static int GetFirstRun();
@@ -145,6 +155,10 @@ public:
 
     // Erases every key of the store, including those the profile does not name.
     static void DeleteAllData();
+
+    // Reads every key once, so that each unusable value is logged. Runs by itself on the first read of a
+    // store that the process has not read before.
+    static void CheckProfile();
 
     // The first launch: erases the store, writes the first-run values in their fixed order and credits
     // startingCash through SetCash. afterGraphicsSettings, when given, runs right after the graphics

@@ -155,12 +155,20 @@ void gunScript::resolveHit(const RaycastHit& hit) {
             const int dmg = world().random().range(lowDamage, maxDamage);
             const std::string col = hit.collider ? hit.collider->name() : std::string();
             opponents::applyDamage(*health, dmg, PlayerPrefsManager::GetPlayerName(), col, getComponent<SetName>());
-            killCool = hitMarkerTime;
+            showHitMarker();
         }
         weaponFx::spawnTimed(world(), bloodHit, hit.point, math::identity, kEffectSeconds);
     } else {
         weaponFx::spawnTimed(world(), groundHit, hit.point, weaponFx::upTo(hit.normal), kEffectSeconds);
     }
+}
+
+void gunScript::showHitMarker() {
+    killCool = hitMarkerTime;
+    const int64_t frame = world().time().frameCount();
+    if (frame == hitSoundFrame_) return;
+    hitSoundFrame_ = frame;
+    playOwn(hitSFX);
 }
 
 void gunScript::rel() {

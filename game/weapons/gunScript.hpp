@@ -2,6 +2,7 @@
 // A first-person firearm: reads fire and reload, keeps the magazine and the spare magazines, casts the
 // shot rays (one aimed ray with spread, or one per pellet) and makes the shot's feedback. The weapon
 // manager activates one gun at a time; a gun acts only while its object is active.
+#include <cstdint>
 #include <vector>
 
 #include "engine/anim/animation.hpp"
@@ -52,6 +53,8 @@ public:
     // Heard on the gun's own audio source: bringing it up, and pulling the trigger with nothing left.
     AudioClipRef drawSFX;
     AudioClipRef emptySFX;
+    // Heard with the hit marker, once per frame that shows it anew: the pellets of one shotgun blast tick once.
+    AudioClipRef hitSFX;
     // Layers the shot rays can hit. Layer 2 holds the characters' movement capsules, which shots pass
     // through to reach the hit zones inside.
     uint32_t hitMask = ~(1u << 2);
@@ -88,11 +91,13 @@ private:
     void castPellets(bool tracers, bool logHits);
     void resolveHit(const RaycastHit& hit);
     void playOwn(const AudioClipRef& clip);
+    void showHitMarker();
 
     float coolDown = 0;
     float killCool = 0;
     float hitMarkerTime = 1;
     Ref<tpEffect> tpEff;
+    int64_t hitSoundFrame_ = -1;
 };
 
 }  // namespace zen

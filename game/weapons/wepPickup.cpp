@@ -57,6 +57,8 @@ ScreenRect wepPickup::promptRect(ivec2 screen) {
 }
 
 void wepPickup::onGUI() {
+    // A paused or finished match (time frozen) shows its menus without the prompt over them.
+    if (world().time().timeScale < 0.01f) return;
     const std::string text = promptText();
     if (text.empty()) return;
     const GuiSkin& look = skin ? *skin : Gui::skin();

@@ -50,6 +50,13 @@ TEST_F(AppCli, BadOptionsExitTwoWithAClearMessage) {
         {"--headless --autopilot flying", "--autopilot takes survival, versus or story, not \"flying\""},
         {"--headless --autopilot Survival", "--autopilot takes survival, versus or story"},
         {"--headless --autopilot survival --scene Menus", "--autopilot plays from the splash"},
+        {"--record", "needs a value"},
+        {"--headless --replay", "needs a value"},
+        {"--headless --replay s.zrp --seed 4", "--replay plays the session recorded in its file"},
+        {"--replay s.zrp --size 800x600", "cannot be combined with --size"},
+        {"--headless --replay s.zrp --autopilot story", "cannot be combined with --autopilot"},
+        {"--headless --record a.zrp --replay s.zrp", "cannot be combined with --record"},
+        {"--export-profile x.db --record a.zrp", "--export-profile runs instead of the game and cannot be combined with --record"},
     };
     for (const Case& c : cases) {
         const auto r = runZentra(c.args);

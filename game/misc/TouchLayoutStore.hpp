@@ -1,0 +1,50 @@
+#pragma once
+// Where the player put the touch controls: each control's place and size, and their opacity, kept in the
+// profile so every arena and story scene starts with the layout the editor left. The layout is one short
+// text with a check sum at its end; a text that is damaged, from another format or that puts a control
+// off the screen reads as the standard layout, with a log line. A control the text does not mention (one
+// a later build added) keeps its standard place.
+//
+//   TouchControls& touch = canvas.addComponent<TouchControls>();
+//   touch.layout = TouchLayoutStore::load();
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/input/touch_controls.hpp"
+
+namespace zen {
+
+class TouchLayoutStore {
+public:
+    static constexpr std::string_view kLayoutKey = "TouchLayout";    // string, see encode()
+    static constexpr std::string_view kOpacityKey = "TouchOpacity";  // float, kMinOpacity..kMaxOpacity
+
+    // Brighter than this and the white labels vanish into their white buttons.
+    static constexpr float kMinOpacity = 0.1f, kMaxOpacity = 0.6f;
+    static float defaultOpacity() { return TouchLayout{}.tint.a; }
+    // A control's size as a share of its standard size.
+    static constexpr float kMinSize = 0.6f, kMaxSize = 1.8f;
+
+    // The stored layout with the stored opacity, or the standard one.
+    static TouchLayout load();
+    // Writes the layout's places, sizes and opacity.
+    static void save(const TouchLayout& layout);
+    // Forgets the stored layout: the next load gives the standard one.
+    static void reset();
+
+    // "1;stick=190,530,110;fire=1140,520,78;...;#1a2b3c4d": a format number, each control as
+    // name=x,y,radius in reference units (whole numbers), and an FNV-1a sum of all before the '#'.
+    static std::string encode(const TouchLayout& layout);
+    // The standard layout with the places and sizes of `text`, or nothing when the text is damaged, of
+    // another format, or has a control off the screen or outside the size range. `why` says what was wrong.
+    static std::optional<TouchLayout> decode(std::string_view text, std::string* why = nullptr);
+
+    // True when a control of this radius at this centre lies wholly on the reference screen.
+    static bool onScreen(const TouchLayout& layout, vec2 center, float radius);
+    // The name a control has in the stored text: "fire", "jump", ..., and "stick" for the stick.
+    static std::string_view nameOf(TouchAction action);
+    static std::optional<TouchAction> actionNamed(std::string_view name);
+};
+
+}  // namespace zen

@@ -1,0 +1,88 @@
+#pragma once
+// Arcs near the edge of the view that point to where the last hits came from, so a player under fire knows
+// which way to turn. Each hit adds an arc that fades out over a second; while it fades it keeps pointing at
+// the spot the hit came from as the player turns. Nothing is drawn while the match stands still (pause,
+// results), like the crosshair.
+//
+// It sits on the player's character and learns of hits by watching the character's health: the damage
+// message names the attacker, and the attacker's object is found by that name in the frame of the hit.
+// Code that knows where a hit came from can report it directly with HitFrom or HitBy; a hit reported that
+// way is not counted again by the watch in the same frame.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/ui/ui_system.hpp"
+
+namespace zen {
+
+class characterControls;
+
+class DamageIndicator : public Component, public UiOverlay {
+public:
+    static constexpr float kFadeSeconds = 1.0f;
+    // Hits from within this distance of a fading arc's source renew that arc instead of stacking another.
+    static constexpr float kSameSourceDistance = 1.0f;
+    static constexpr size_t kMaxArcs = 8;
+    // Below this time scale the match is paused or over.
+    static constexpr float kFrozenTimeScale = 0.01f;
+
+    // Whose hits are shown; the characterControls on this object when empty.
+    Ref<characterControls> character;
+    Color color{0.95f, 0.12f, 0.08f, 0.9f};
+    // Half the angle an arc spans around the direction it points to, degrees.
+    float halfSpanDegrees = 20;
+    // Size of the ring the arcs lie on, as fractions of the screen's half width and half height; and the
+    // arc's thickness in pixels at a screen 720 pixels high (it scales with the screen).
+    float ringWidth = 0.62f;
+    float ringHeight = 0.74f;
+    float thickness = 22;
+
+    struct Arc {
+        vec3 source{0};
+        float age = 0;  // seconds of game time since the hit
+    };
+    // What one frame draws of an arc.
+    struct Shape {
+        float angle = 0;    // screen degrees, see screenAngle
+        float opacity = 0;  // 1 at the hit, 0 a second later
+    };
+
+    // A hit from a point in the world. A point straight above or below the character gives no direction
+    // and shows nothing.
+    void HitFrom(const vec3& source);
+    // A hit by the object of that name; nothing when no active object bears it (an attacker removed in the
+    // same frame, or "World").
+    void HitBy(std::string_view attacker);
+
+    // Where a world point lies seen from the character, in screen degrees clockwise from ahead: 0 ahead
+    // (top of the screen), 90 to the right, 180 or -180 behind (bottom), -90 to the left.
+    float screenAngle(const vec3& source) const;
+
+    const std::vector<Arc>& arcs() const { return arcs_; }
+    // The arcs this frame draws: none while time stands still or the character is not the one played.
+    std::vector<Shape> visibleArcs() const;
+
+    void drawOverlay(UiDrawList& list, TextRenderer& text, ivec2 screen) override;
+
+protected:
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void update() override;
+    void lateUpdate() override;
+    unsigned frameHooks() const override { return kUpdate | kLateUpdate; }
+
+private:
+    characterControls* watched();
+    void addArc(const vec3& source);
+
+    std::vector<Arc> arcs_;
+    int lastHealth_ = 0;
+    bool watching_ = false;
+    int64_t reportedFrame_ = -1;
+};
+
+}  // namespace zen
