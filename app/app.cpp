@@ -13,6 +13,7 @@
 #include "content/content.hpp"
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/audio/synth.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/sdl_input.hpp"
 #include "engine/nav/nav_mesh.hpp"
@@ -209,6 +210,10 @@ int run(const Options& options) {
         }
     }
     const bool framed = recorder || replay;  // the outside world is sampled once a frame and kept
+
+    // The menus' music loop takes a quarter of a second to synthesise; it renders on a thread of its own
+    // while the window opens and the splash plays, so the menus do not wait for it.
+    std::jthread musicWarmUp([] { synth::clip(synth::SoundId::Music); });
 
     // The window outlives the world: the renderer frees its GPU objects while the context still exists.
     std::unique_ptr<SdlWindow> window;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,9 +27,14 @@ namespace {
 
 std::string gFolder;
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+// A broken promise of the code under test: say which, then crash so that libFuzzer keeps the input.
+#define check(condition)                                                                    \
+    do {                                                                                    \
+        if (!(condition)) {                                                                 \
+            std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition);     \
+            std::abort();                                                                   \
+        }                                                                                   \
+    } while (false)
 
 void writeFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

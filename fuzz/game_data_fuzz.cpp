@@ -2,6 +2,7 @@
 // length per story line, no negative figure, nothing empty) or a refusal that names the problem.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -11,9 +12,14 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+// A broken promise of the code under test: say which, then crash so that libFuzzer keeps the input.
+#define check(condition)                                                                    \
+    do {                                                                                    \
+        if (!(condition)) {                                                                 \
+            std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition);     \
+            std::abort();                                                                   \
+        }                                                                                   \
+    } while (false)
 
 void checkFigures(const std::vector<int>& figures) {
     check(!figures.empty());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -13,9 +14,14 @@ namespace {
 
 bool finite(const zen::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
+// A broken promise of the code under test: say which, then crash so that libFuzzer keeps the input.
+#define check(condition)                                                                    \
+    do {                                                                                    \
+        if (!(condition)) {                                                                 \
+            std::fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition);     \
+            std::abort();                                                                   \
+        }                                                                                   \
+    } while (false)
 
 }  // namespace
 

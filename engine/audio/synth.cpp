@@ -701,12 +701,12 @@ AudioClipRef render(SoundId id) {
 }
 
 AudioClipRef clip(SoundId id) {
-    static std::mutex lock;
+    // One flag per sound: a long rendering (the music) on one thread does not hold up a click on another.
+    static std::array<std::once_flag, static_cast<size_t>(SoundId::Count)> once;
     static std::array<AudioClipRef, static_cast<size_t>(SoundId::Count)> cache;
     const auto i = static_cast<size_t>(id);
     if (i >= cache.size()) return render(id);
-    std::lock_guard<std::mutex> guard(lock);
-    if (!cache[i]) cache[i] = render(id);
+    std::call_once(once[i], [&] { cache[i] = render(id); });
     return cache[i];
 }
 

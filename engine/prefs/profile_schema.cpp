@@ -41,7 +41,10 @@ int queryTexts(sqlite3* db, const char* sql, std::vector<std::string>* rows) {
 
 Check check(sqlite3* db) {
     std::vector<std::string> rows;
-    int rc = queryTexts(db, "PRAGMA quick_check", &rows);
+    // The full check, not quick_check: quick_check does not compare the key index with the table, and a
+    // file whose index disagrees opens, reads, and then fails every write as "malformed", so the player
+    // would lose all progress from then on. A profile is a few pages; the full check costs a millisecond.
+    int rc = queryTexts(db, "PRAGMA integrity_check", &rows);
     if (rc != SQLITE_OK) return unreadable(db, rc, "integrity check");
     if (rows.size() != 1 || rows[0] != "ok")
         return {Check::Kind::Damaged, "integrity check: " + (rows.empty() ? std::string("no answer") : rows[0])};

@@ -12,6 +12,8 @@ namespace {
 constexpr float kSearchStart = 9999;
 constexpr const char* kIgnoredName = "Cube";
 constexpr const char* kFighterTag = "Player";
+// How far a fighter's own colliders (its body and the parts under it) can reach from the fighter's origin.
+constexpr float kFighterExtent = 4;
 }  // namespace
 
 void zombieAi::awake() {
@@ -105,7 +107,23 @@ void zombieAi::update() {
     senseNearby();
 }
 
+// The sphere query below only ever switches the target to a fighter other than the current one. With no such
+// fighter near enough for any of its colliders to reach into the sphere it has nothing to do, and in a crowd
+// round the player it would cost each zombie every other zombie's colliders: then it is skipped.
+bool zombieAi::otherFighterNear() const {
+    const vec3 here = transform().position();
+    const float reach = findRadius + kFighterExtent;
+    for (const Ref<tpEffect>& fighter : FighterRoster::of(world()).fighters()) {
+        const tpEffect* f = fighter.get();
+        if (!f || &f->transform() == target.get()) continue;
+        const vec3 d = f->transform().position() - here;
+        if (glm::dot(d, d) <= reach * reach) return true;
+    }
+    return false;
+}
+
 void zombieAi::senseNearby() {
+    if (!otherFighterNear()) return;
     const auto nearby = Physics::overlapSphere(world(), transform().position(), findRadius);
     for (Collider* c : nearby) {
         if (!c || !c->alive()) continue;

@@ -49,6 +49,7 @@ protected:
 private:
     void refreshPlayers();
     void senseNearby();
+    bool otherFighterNear() const;
     const std::string* randomFighterName();
 
     double nextStrikeTime_ = 0;

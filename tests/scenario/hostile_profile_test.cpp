@@ -5,13 +5,11 @@
 // can use, and name every bad key in the log.
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
-#include <future>
-#include <map>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -30,7 +28,6 @@
 #include "engine/ui/controls.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/gameplay/SetName.hpp"
-#include "game/menus/NameManager.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/player/mouseLook.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
