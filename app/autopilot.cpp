@@ -135,6 +135,9 @@ std::string AutopilotSummary::json() const {
 Autopilot::Autopilot(World& world, Settings settings)
     : world_(world), settings_(settings), device_(std::make_shared<ScriptedDevice>()), random_(settings.seed) {
     summary_.mode = settings.mode;
+    // A pilot may be made on a world that has run for a while (a long session, a second run): the time
+    // limits of its first phase count from now, not from the world's start.
+    phaseStart_ = now();
     if (settings_.drives) world_.input().addDevice(device_);
 }
 

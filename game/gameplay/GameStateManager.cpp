@@ -1,5 +1,7 @@
 #include "game/gameplay/GameStateManager.hpp"
 
+#include <limits>
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -22,6 +24,9 @@ namespace {
 // Behind a results screen play is frozen, but not at 0, so unscaled screens and timers keep a pulse.
 constexpr float kResultsTimeScale = 1e-7f;
 constexpr float kStateTextSeconds = 3.0f;
+
+// The next level's number; a damaged profile's largest int stays where it is instead of wrapping negative.
+int nextLevel(int level) { return level < std::numeric_limits<int>::max() ? level + 1 : level; }
 
 void show(const Ref<GameObject>& obj, bool on) {
     if (obj) obj->setActive(on);
@@ -267,15 +272,18 @@ void GameStateManager::payCash(int amount) {
     if (TopBarScript* bar = world().findObjectOfType<TopBarScript>()) bar->Initialization();
 }
 
-void GameStateManager::LevelCompleted() {
+void unlockNextStoryLevel() {
     using P = PlayerPrefsManager;
+    if (P::GetMap() == 1 && P::GetCurrentLevelOfStoryOne() == P::GetLevelsOfStory_One())
+        P::SetLevelsOfStory_One(nextLevel(P::GetLevelsOfStory_One()));
+    if (P::GetMap() == 2 && P::GetCurrentLevelOfStoryTwo() == P::GetLevelsOfStory_Two())
+        P::SetLevelsOfStory_Two(nextLevel(P::GetLevelsOfStory_Two()));
+}
+
+void GameStateManager::LevelCompleted() {
     timeCheck = false;
     rateRequest();
-    // Only the highest unlocked level opens the next one; replays unlock nothing.
-    if (P::GetMap() == 1 && P::GetCurrentLevelOfStoryOne() == P::GetLevelsOfStory_One())
-        P::SetLevelsOfStory_One(P::GetLevelsOfStory_One() + 1);
-    if (P::GetMap() == 2 && P::GetCurrentLevelOfStoryTwo() == P::GetLevelsOfStory_Two())
-        P::SetLevelsOfStory_Two(P::GetLevelsOfStory_Two() + 1);
+    unlockNextStoryLevel();
     const int reward = levelCash + cashForCurrentLevel;
     setText(currentEarnedCash, fmt::format("Cash earned : {}", reward));
     payCash(reward);
@@ -396,9 +404,9 @@ void GameStateManager::NextButton() {
     using P = PlayerPrefsManager;
     DisplayAds();
     if (P::GetMap() == 1)
-        P::SetCurrentLevelOfStoryOne(P::GetCurrentLevelOfStoryOne() + 1);
+        P::SetCurrentLevelOfStoryOne(nextLevel(P::GetCurrentLevelOfStoryOne()));
     else if (P::GetMap() == 2)
-        P::SetCurrentLevelOfStoryTwo(P::GetCurrentLevelOfStoryTwo() + 1);
+        P::SetCurrentLevelOfStoryTwo(nextLevel(P::GetCurrentLevelOfStoryTwo()));
     leaveToMenus(3);
 }
 

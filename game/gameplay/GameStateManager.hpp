@@ -17,6 +17,10 @@ class LevelManager;
 class SetPlayerInfo;
 class SenstivitySettings;
 
+// Opens the next level of the story line being played when the level just finished is its highest open one;
+// replaying an earlier level opens nothing.
+void unlockNextStoryLevel();
+
 class GameStateManager : public Component {
 public:
     static Ref<GameStateManager> instance;

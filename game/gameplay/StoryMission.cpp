@@ -227,11 +227,7 @@ void StoryMission::update() {
 void StoryMission::unlockNextLevel() {
     // A hold ends with the survival results, which open no level; a story line made of levels must still
     // open the next one when its highest open level is held, by the same rule as a completed level.
-    using P = PlayerPrefsManager;
-    if (P::GetMap() == 1 && P::GetCurrentLevelOfStoryOne() == P::GetLevelsOfStory_One())
-        P::SetLevelsOfStory_One(P::GetLevelsOfStory_One() + 1);
-    if (P::GetMap() == 2 && P::GetCurrentLevelOfStoryTwo() == P::GetLevelsOfStory_Two())
-        P::SetLevelsOfStory_Two(P::GetLevelsOfStory_Two() + 1);
+    unlockNextStoryLevel();
 }
 
 void StoryMission::win() {

@@ -1,6 +1,7 @@
 // A gameplay scene from the objective screen to the results and back to the menus.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 
 #include "engine/input/input.hpp"
@@ -192,8 +193,10 @@ TEST(GameplayResults, SurvivalCompletePaysThirtyPerKillAfterItsDelay) {
 TEST(GameplayResults, LevelCompletionUnlocksOnlyFromTheHighestUnlockedLevel) {
     struct Case { int map, current, unlocked, expectOne, expectTwo; };
     // Map 1: first completion of 3 with 3 unlocked opens 4; replaying 2 with 4 unlocked opens nothing.
-    // Map 2: only the story-two keys move.
-    for (const Case c : {Case{1, 3, 3, 4, 5}, Case{1, 2, 4, 4, 5}, Case{2, 5, 5, 3, 6}}) {
+    // Map 2: only the story-two keys move. A damaged profile's largest int stays instead of wrapping.
+    constexpr int kMax = std::numeric_limits<int>::max();
+    for (const Case c : {Case{1, 3, 3, 4, 5}, Case{1, 2, 4, 4, 5}, Case{2, 5, 5, 3, 6},
+                         Case{1, kMax, kMax, kMax, 5}}) {
         GameplayScene s(0, false, c.map);
         P::SetCurrentLevelOfStoryOne(c.map == 1 ? c.current : 3);
         P::SetLevelsOfStory_One(c.map == 1 ? c.unlocked : 3);
