@@ -8,6 +8,7 @@
 #include "game/opponents/FighterRoster.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/player/tpEffect.hpp"
+#include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen {
 
@@ -16,9 +17,12 @@ constexpr float kSearchStart = 9999;
 constexpr float kAimSpread = 0.25f;
 constexpr float kTracerStartWidth = 0.01f;
 constexpr float kTracerEndWidth = 0.005f;
+constexpr int kSurvivalMode = 0;
 }  // namespace
 
 void botAi::awake() {
+    // The mode does not change during a match; reading it here keeps the profile out of every frame.
+    survival_ = PlayerPrefsManager::GetGameMode() == kSurvivalMode;
     ammo = clipSize;
     if (!nma) nma = getComponent<NavMeshAgent>();
     tpEff = getComponent<tpEffect>();
@@ -109,6 +113,25 @@ void botAi::update() {
         }
     }
     if (!target && tpEff && players.size() >= 2) findNearest();
+    keepPlayerInMind();
+}
+
+void botAi::keepPlayerInMind() {
+    if (!survival_) return;
+    const tpEffect* player = nullptr;
+    for (const auto& fighter : players)
+        if (fighter && !fighter->bot) {
+            player = fighter.get();
+            break;
+        }
+    if (!player || target.get() == &player->transform()) {
+        neglect_ = 0;
+        return;
+    }
+    neglect_ += world().time().deltaTime();
+    if (neglect_ < kPlayerNeglectSeconds) return;
+    neglect_ = 0;
+    setTarget(player->gameObject().name());
 }
 
 void botAi::fire() {

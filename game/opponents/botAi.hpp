@@ -44,6 +44,10 @@ public:
     // setTarget and findNearest call each other; fighters sharing a name could make that endless.
     static constexpr int kMaxSearchDepth = 4;
     static constexpr int kMaxNestedSearches = 16;  // within one search, however it fans out
+    // Survival is the player's fight. The nearest-fighter rule lets soldiers duel each other for good: a
+    // crowd stacked on one spawn point aims at itself from inside, and a player out of ammo provokes
+    // nobody. A soldier that has had someone else in its sights this long turns on the player.
+    static constexpr float kPlayerNeglectSeconds = 6.0f;
 
     void setTarget(std::string_view name);
     void findNearest();
@@ -53,6 +57,8 @@ public:
 
     // How many searches the last search ran, itself included.
     int lastSearchCount() const { return searches_; }
+    // Seconds of survival play this bot has spent on targets other than the player.
+    float neglectedPlayerFor() const { return neglect_; }
 
 protected:
     void awake() override;
@@ -64,11 +70,14 @@ private:
     void refreshPlayers();
     void drawTracerTo(const vec3& point);
     void warnOnce(bool& flag, std::string_view what);
+    void keepPlayerInMind();
 
     int searchDepth_ = 0;
     int searches_ = 0;
     uint64_t playersVersion_ = ~0ull;
     double nextShotTime_ = 0;  // used only without a shoot clip
+    float neglect_ = 0;
+    bool survival_ = false;
     bool warnedNoAgent_ = false;
     bool warnedNoShootClip_ = false;
 };

@@ -185,3 +185,25 @@ TEST(OpponentBot, AFighterWalkingIntoItsTriggerBecomesTheTarget) {
     s.run(3);
     EXPECT_EQ(bot.target->gameObject().name(), "Walker");
 }
+
+TEST(OpponentBot, InSurvivalASoldierLongOnAnotherSoldierTurnsOnThePlayer) {
+    // Two soldiers on one spawn point aim at each other from inside their bodies and never hurt each
+    // other; the player stands well away and out of their reach. In survival they come for the player.
+    OpponentScene s(0);
+    characterControls& hero = s.player({0, kChest, 30});
+    botAi& a = s.bot("Ace", {0, kChest, 0});
+    botAi& b = s.bot("Bolt", {0, kChest, 0});
+    a.setTarget("Bolt");
+    b.setTarget("Ace");
+    s.run(2);
+    ASSERT_TRUE(a.target && b.target);
+    EXPECT_NE(a.target.get(), &hero.transform());
+    EXPECT_NE(b.target.get(), &hero.transform());
+
+    s.runSeconds(botAi::kPlayerNeglectSeconds - 1.0f);
+    EXPECT_NE(a.target.get(), &hero.transform());
+    s.runSeconds(1.5f);
+    EXPECT_EQ(a.target.get(), &hero.transform());
+    EXPECT_EQ(b.target.get(), &hero.transform());
+    EXPECT_EQ(a.neglectedPlayerFor(), 0.0f);
+}
