@@ -227,6 +227,7 @@ private:
 using profile_schema::columnText;
 using profile_schema::isDamage;
 using profile_schema::queryTexts;
+using profile_schema::timestampNow;
 
 bool isBusy(int rc) {
     const int primary = rc & 0xff;
@@ -273,15 +274,6 @@ int makeSelfContained(sqlite3* db) {
     const int rc = queryTexts(db, "PRAGMA journal_mode=DELETE", &rows);
     if (rc != SQLITE_OK) return rc;
     return !rows.empty() && rows[0] == "delete" ? SQLITE_OK : SQLITE_BUSY;
-}
-
-std::string timestampNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-    return buf;
 }
 
 // Puts back what keepAside moved, when the import cannot go on.

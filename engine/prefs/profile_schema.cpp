@@ -1,5 +1,6 @@
 #include "engine/prefs/profile_schema.hpp"
 
+#include <ctime>
 #include <iterator>
 
 namespace zen::profile_schema {
@@ -28,6 +29,15 @@ bool isDamage(int rc) {
 std::string columnText(sqlite3_stmt* stmt, int col) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))) : std::string();
+}
+
+std::string timestampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+    return buf;
 }
 
 int queryTexts(sqlite3* db, const char* sql, std::vector<std::string>* rows) {

@@ -38,4 +38,7 @@ std::string columnText(sqlite3_stmt* stmt, int col);
 // Runs a statement that returns rows of one text column.
 int queryTexts(sqlite3* db, const char* sql, std::vector<std::string>* rows);
 
+// Local time as YYYYmmdd-HHMMSS, for the names of files kept aside beside the profile.
+std::string timestampNow();
+
 }  // namespace zen::profile_schema

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using profile_schema::columnText;
 using profile_schema::isDamage;
 using profile_schema::queryTexts;
+using profile_schema::timestampNow;
 
 // A write replaces the whole row. The table has no triggers, defaults or other keys, so REPLACE stores
 // exactly what an upsert would, and the constraints (NOT NULL, the type CHECK) still abort a bad row;
@@ -169,15 +170,6 @@ Outcome openDisk(const std::string& path, sqlite3** out) {
         sqlite3_close(db);
     }
     return outcome;
-}
-
-std::string timestampNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-    return buf;
 }
 
 bool anyExists(const std::string& base) {

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <set>
@@ -16,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using zen::test::runZentra;
+using zen::test::readBytes;
 using zen::test::shellQuote;
 
 namespace {
@@ -31,11 +31,6 @@ protected:
 
     std::optional<zen::test::TempDir> dir_;
 };
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace
 

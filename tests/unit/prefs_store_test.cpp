@@ -31,16 +31,8 @@ using zen::SqlitePrefStore;
 namespace {
 
 using zen::test::TempDir;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using zen::test::readBytes;
+using zen::test::writeBytes;
 
 // Runs SQL on its own connection, as another process would.
 void execSql(const std::string& path, const std::string& sql) {

@@ -34,16 +34,8 @@ using Status = ProfileBackupResult::Status;
 namespace {
 
 using zen::test::TempDir;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using zen::test::readBytes;
+using zen::test::writeBytes;
 
 std::string randomBytes(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
