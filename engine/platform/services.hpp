@@ -9,6 +9,13 @@
 
 namespace zen {
 
+// The screen's margins that the device keeps for itself (a notch, rounded corners, a gesture bar), in
+// pixels from each edge. Controls belong inside them; backgrounds may run under them.
+struct SafeInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const SafeInsets&) const = default;
+};
+
 class AppServices {
 public:
     virtual ~AppServices() = default;
@@ -21,6 +28,9 @@ public:
     virtual std::string appIdentifier() const { return appId_; }
     void setAppIdentifier(std::string id) { appId_ = std::move(id); }
     virtual ivec2 screenSize() const = 0;
+    // The safe area's insets for the current screen. A desktop window has none; a phone reports its own.
+    SafeInsets safeAreaInsets() const { return safeInsets_; }
+    void setSafeAreaInsets(const SafeInsets& insets) { safeInsets_ = insets; }
     // Seconds before the screen dims; negative: never.
     virtual void setSleepTimeout(int seconds) { sleepTimeout_ = seconds; }
     int sleepTimeout() const { return sleepTimeout_; }
@@ -52,6 +62,7 @@ private:
     bool cursorVisible_ = true;
     bool focused_ = true;
     uint64_t focusLosses_ = 0;
+    SafeInsets safeInsets_;
 };
 
 // No device: records what was asked so tests and the headless game can check it.

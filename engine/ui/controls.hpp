@@ -89,6 +89,14 @@ private:
     float scale_ = 1;
 };
 
+// Puts its object's rectangle on the screen's safe area (the screen less the device's insets), whatever
+// its parent: the frame that a screen's buttons and read-outs are laid out in, while the screen's
+// backdrop stays full size beneath it.
+class SafeArea : public Component {
+protected:
+    unsigned frameHooks() const override { return 0; }
+};
+
 // The root of a UI tree. Scales the reference resolution to the screen, matching width and height by
 // `matchWidthOrHeight` (0 width, 1 height) in log space, and draws above canvases with a lower sortOrder.
 class Canvas : public Component {

@@ -83,6 +83,7 @@ void UiSystem::layoutTree(Transform& t, const ScreenRect& parentRect, float scal
     // A root canvas covers the screen whatever its rect says; objects without a rect fill their parent.
     ScreenRect r = parentRect;
     if (!root && rect && rect->isActiveAndEnabled()) r = rect->layoutIn(parentRect);
+    if (const SafeArea* safe = g.getComponent<SafeArea>(); safe && safe->isActiveAndEnabled()) r = safeRect(scale);
     const ScreenRect px{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
     if (rect) {
         rect->canvasRect_ = r;
@@ -118,6 +119,14 @@ void UiSystem::layoutTree(Transform& t, const ScreenRect& parentRect, float scal
     }
     nodes_.push_back({&g, px, scale, raycast, first, static_cast<uint32_t>(parts_.size()) - first, handler});
     for (Transform* child : t.children()) layoutTree(*child, r, scale, false);
+}
+
+ScreenRect UiSystem::safeRect(float scale) const {
+    const ivec2 screen = screenSize();
+    const SafeInsets in = world_.app().safeAreaInsets();
+    const float w = std::max(0.0f, static_cast<float>(screen.x) - in.left - in.right);
+    const float h = std::max(0.0f, static_cast<float>(screen.y) - in.top - in.bottom);
+    return {in.left / scale, in.top / scale, w / scale, h / scale};
 }
 
 int UiSystem::nodeAt(vec2 p) const {

@@ -50,6 +50,8 @@ public:
     const UiDrawList& drawList() const { return list_; }
     TextRenderer& textRenderer() { return text_; }
     ivec2 screenSize() const;
+    // The device's safe area in canvas units of a canvas at `scale`.
+    ScreenRect safeRect(float scale) const;
 
     void drawUi() override;
     void drawGui() override;
