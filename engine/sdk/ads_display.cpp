@@ -67,8 +67,9 @@ void AdUnit::post(std::function<void()> event, const std::shared_ptr<AdUnit>& se
 }
 
 namespace {
-adsdk::FullScreenAd::Look lookFor(const MobileAds& sdk, float seconds) {
+adsdk::FullScreenAd::Look lookFor(const MobileAds& sdk, float seconds, bool rewarded) {
     adsdk::FullScreenAd::Look look;
+    look.rewarded = rewarded;
     look.title = sdk.testAppId() ? "Test Ad" : "Sponsored";
     look.advertiser = "Orbix Ads";
     look.videoSeconds = seconds;
@@ -168,7 +169,7 @@ void InterstitialAd::show() {
     h.learnMore = [weak] {
         if (auto a = weak.lock()) a->post([p = a.get()] { p->onAdLeavingApplication.invoke(); }, a);
     };
-    screen_.open(sdk_->world(), lookFor(*sdk_, 0), std::move(h));
+    screen_.open(sdk_->world(), lookFor(*sdk_, 0, false), std::move(h));
     sdk_->retain(self);
     post([this] { onAdOpening.invoke(); }, self);
 }
@@ -233,7 +234,7 @@ void RewardBasedVideoAd::show() {
     };
     float seconds = sdk_->settings.rewardedVideoSeconds;
     if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 0.01f;  // a video always has an end
-    screen_.open(sdk_->world(), lookFor(*sdk_, seconds), std::move(h));
+    screen_.open(sdk_->world(), lookFor(*sdk_, seconds, true), std::move(h));
     sdk_->retain(self);
     post([this] { onAdOpening.invoke(); }, self);
     post([this] { onAdStarted.invoke(); }, self);

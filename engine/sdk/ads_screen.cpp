@@ -39,7 +39,11 @@ Button& button(GameObject& parent, const std::string& name, const std::string& c
 GameObject& canvasRoot(World& world, const std::string& name, int sortOrder) {
     GameObject& root = world.createObject(name);
     rectOf(root).stretch();
-    root.addComponent<Canvas>().sortOrder = sortOrder;
+    Canvas& canvas = root.addComponent<Canvas>();
+    canvas.sortOrder = sortOrder;
+    // The ad's buttons stay clear of a notch or rounded corners; its backdrop fills the whole screen.
+    canvas.scaleMode = Canvas::ScaleMode::Expand;
+    root.addComponent<SafeArea>();
     // An ad outlives the screen that asked for it: a results screen may load the menus while it shows.
     world.dontDestroyOnLoad(root);
     return root;
@@ -62,6 +66,7 @@ void FullScreenAd::open(World& world, const Look& look, Handlers handlers) {
     handlers_ = std::move(handlers);
     remaining_ = look.videoSeconds > 0 && std::isfinite(look.videoSeconds) ? look.videoSeconds : 0;
     hadVideo_ = remaining_ > 0;
+    rewarded_ = look.rewarded;
     ended_ = !hadVideo_;
     auto token = std::make_shared<bool>(true);
     token_ = token;
@@ -74,6 +79,7 @@ void FullScreenAd::open(World& world, const Look& look, Handlers handlers) {
     // The backdrop takes every pointer, so nothing under the ad can be pressed while it shows.
     GameObject& back = root.addChild("Backdrop");
     rectOf(back).stretch();
+    back.addComponent<FullScreen>();
     back.addComponent<Image>().color = look.background;
 
     GameObject& card = root.addChild("Card");
@@ -125,7 +131,9 @@ void FullScreenAd::refresh() {
         if (!hadVideo_)
             t->text.clear();
         else if (!ended_)
-            t->text = fmt::format("Reward in {}", static_cast<int>(std::ceil(remaining_)));
+            // An interstitial video pays nothing: it only says when it is over.
+            t->text = rewarded_ ? fmt::format("Reward in {}", static_cast<int>(std::ceil(remaining_)))
+                                : fmt::format("Ad ends in {}", static_cast<int>(std::ceil(remaining_)));
         else
             t->text = "Thanks for watching";
     }
@@ -143,6 +151,11 @@ void FullScreenAd::close() {
     learnMore_.reset();
     closeObject_.reset();
     skipObject_.reset();
+}
+
+std::string FullScreenAd::countdownText() const {
+    const Text* t = countdown_.get();
+    return isOpen() && t ? t->text : std::string();
 }
 
 bool FullScreenAd::isOpen() const { return root_ && !root_->destroyPending(); }

@@ -33,6 +33,7 @@ public:
         Color background{0.08f, 0.1f, 0.16f, 1};
         float videoSeconds = 0;  // 0: a still ad (interstitial), closable at once
         bool skippable = false;  // a skip button while the video plays
+        bool rewarded = false;   // a rewarded video counts down to its reward; any other ad to its end
     };
     struct Handlers {
         std::function<void()> videoEnded;   // the countdown reached 0
@@ -62,6 +63,8 @@ public:
     Button* skipButton() const;
     Button* learnMoreButton() const;
     GameObject* root() const { return root_.get(); }
+    // The line over the ad: the countdown of a video, its end card's thanks, nothing on a still ad.
+    std::string countdownText() const;
 
 private:
     void refresh();
@@ -75,6 +78,7 @@ private:
     std::shared_ptr<bool> token_;  // the buttons' handlers run only while it lives
     float remaining_ = 0;
     bool hadVideo_ = false;
+    bool rewarded_ = false;
     bool ended_ = false;
 };
 

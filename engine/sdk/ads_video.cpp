@@ -76,6 +76,7 @@ void Advertisement::show(std::string_view placementId, ShowOptions options) {
     look.advertiser = "Vexel Ads";
     look.videoSeconds = seconds;
     look.skippable = true;
+    look.rewarded = rewarded;
     adsdk::FullScreenAd::Handlers h;
     h.videoEnded = [this] { watched_ = true; };
     h.skipped = [this] { finish(ShowResult::Skipped); };

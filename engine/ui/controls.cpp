@@ -121,8 +121,13 @@ ScreenRect UiRect::layoutIn(const ScreenRect& parent) const {
 
 // ---- canvas ----
 
-float Canvas::scaleFor(ivec2 screen) const {
+float Canvas::scaleFor(ivec2 screen, vec2 safeSize) const {
     if (screen.x <= 0 || screen.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    if (scaleMode == ScaleMode::Expand) {
+        // A safe area of nothing (insets as large as the screen) falls back to the screen itself.
+        const vec2 area = safeSize.x > 0 && safeSize.y > 0 ? safeSize : vec2(screen);
+        return std::min(area.x / referenceResolution.x, area.y / referenceResolution.y);
+    }
     const float logW = std::log2(static_cast<float>(screen.x) / referenceResolution.x);
     const float logH = std::log2(static_cast<float>(screen.y) / referenceResolution.y);
     return std::exp2(math::lerp(logW, logH, matchWidthOrHeight));
@@ -145,6 +150,13 @@ void Image::setFillAmount(float amount) {
 }
 
 // ---- selectable ----
+
+bool Selectable::acceptsPointer() const {
+    if (!isActiveAndEnabled() || !interactable) return false;
+    const Graphic* target = targetGraphic.get();
+    if (!target) target = getComponent<Graphic>();
+    return !target || target->visible();
+}
 
 Selectable::State Selectable::state() const {
     if (!interactable) return State::Disabled;

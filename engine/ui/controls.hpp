@@ -97,16 +97,31 @@ protected:
     unsigned frameHooks() const override { return 0; }
 };
 
-// The root of a UI tree. Scales the reference resolution to the screen, matching width and height by
-// `matchWidthOrHeight` (0 width, 1 height) in log space, and draws above canvases with a lower sortOrder.
+// Puts its object's rectangle on the whole screen, whatever its parent: the backdrop or veil of a screen
+// whose controls sit in a safe-area frame.
+class FullScreen : public Component {
+protected:
+    unsigned frameHooks() const override { return 0; }
+};
+
+// The root of a UI tree. Scales the reference resolution to the screen and draws above canvases with a
+// lower sortOrder. MatchWidthOrHeight blends the width and height ratios by `matchWidthOrHeight` (0 width,
+// 1 height) in log space, so on a shape far from the reference part of a screen laid out for it falls off.
+// Expand picks the smaller ratio, measured on the safe area: the safe area is always at least the
+// reference resolution in canvas units, so a screen laid out for the reference is whole on any shape, and
+// the extra room goes to the side the shape is longer in.
 class Canvas : public Component {
 public:
+    enum class ScaleMode { MatchWidthOrHeight, Expand };
+
     vec2 referenceResolution{1280, 720};
+    ScaleMode scaleMode = ScaleMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;
     int sortOrder = 0;
 
-    // Canvas units to pixels for a screen size.
-    float scaleFor(ivec2 screen) const;
+    // Canvas units to pixels for a screen size (and the size of its safe area, for Expand).
+    float scaleFor(ivec2 screen) const { return scaleFor(screen, vec2(screen)); }
+    float scaleFor(ivec2 screen, vec2 safeSize) const;
     float scaleFactor() const { return scale_; }
 
 protected:
@@ -135,6 +150,9 @@ public:
     float alpha() const { return alpha_; }
     void setAlpha(float a) { alpha_ = a; }
     Color drawColor() const { return color * tint_ * Color(1, 1, 1, alpha_); }
+    // Drawn at all: enabled on an active object and not fully transparent. Only a visible graphic takes
+    // pointers.
+    bool visible() const { return isActiveAndEnabled() && drawColor().a > 0; }
 
 protected:
     unsigned frameHooks() const override { return 0; }
@@ -222,7 +240,9 @@ struct ColorBlock {
     float colorMultiplier = 1;
 };
 
-// Base of the interactive controls: the interactable flag and the state tints of its target graphic.
+// Base of the interactive controls: the interactable flag and the state tints of its target graphic. A
+// control takes pointers only while it is interactable and its target graphic (or the graphic on its own
+// object) is visible: a button whose image is switched off is not there for a finger.
 class Selectable : public PointerHandler {
 public:
     enum class State { Normal, Highlighted, Pressed, Disabled };
@@ -231,7 +251,7 @@ public:
     ColorBlock colors;
     Ref<Graphic> targetGraphic;  // null: the Graphic on the same object
 
-    bool acceptsPointer() const override { return isActiveAndEnabled() && interactable; }
+    bool acceptsPointer() const override;
     State state() const;
     Color stateColor() const;
     bool pressed() const { return pressCount_ > 0; }

@@ -69,7 +69,8 @@ void UiSystem::layout() {
         // A canvas inside another one is laid out as part of its parent's tree.
         if (const Transform* parent = canvas->transform().parent())
             if (parent->gameObject().getComponentInParent<Canvas>()) continue;
-        canvas->scale_ = canvas->scaleFor(screen);
+        const ScreenRect safe = safeRect(1);
+        canvas->scale_ = canvas->scaleFor(screen, safe.size());
         const float scale = canvas->scale_;
         const ScreenRect full{0, 0, static_cast<float>(screen.x) / scale, static_cast<float>(screen.y) / scale};
         layoutTree(canvas->transform(), full, scale, true);
@@ -84,6 +85,10 @@ void UiSystem::layoutTree(Transform& t, const ScreenRect& parentRect, float scal
     ScreenRect r = parentRect;
     if (!root && rect && rect->isActiveAndEnabled()) r = rect->layoutIn(parentRect);
     if (const SafeArea* safe = g.getComponent<SafeArea>(); safe && safe->isActiveAndEnabled()) r = safeRect(scale);
+    if (const FullScreen* full = g.getComponent<FullScreen>(); full && full->isActiveAndEnabled()) {
+        const ivec2 screen = screenSize();
+        r = {0, 0, static_cast<float>(screen.x) / scale, static_cast<float>(screen.y) / scale};
+    }
     const ScreenRect px{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
     if (rect) {
         rect->canvasRect_ = r;
@@ -97,19 +102,22 @@ void UiSystem::layoutTree(Transform& t, const ScreenRect& parentRect, float scal
         if (!c->isActiveAndEnabled()) continue;
         Component* comp = c.get();
         if (auto* graphic = dynamic_cast<Graphic*>(comp)) {
-            raycast = raycast || graphic->raycastTarget;
+            // Only what is drawn can be hit: a switched-off or fully transparent graphic lets the pointer
+            // through to whatever lies beneath.
+            raycast = raycast || (graphic->raycastTarget && graphic->visible());
             if (dynamic_cast<Image*>(comp)) parts_.push_back({Part::ImagePart, comp});
             else if (dynamic_cast<Text*>(comp)) parts_.push_back({Part::TextPart, comp});
             continue;
         }
         auto* h = dynamic_cast<PointerHandler*>(comp);
         if (!h) continue;
-        raycast = true;
         if (!handler) handler = h;
         if (!dynamic_cast<Selectable*>(comp)) continue;
         parts_.push_back({Part::SelectablePart, comp});
         if (auto* slider = dynamic_cast<Slider*>(comp)) {
             slider->updateVisuals();
+            // A slider without parts draws its own track, so it is there to be hit.
+            if (!slider->fillRect && !slider->handleRect) raycast = true;
             parts_.push_back({Part::SliderPart, comp});
         } else if (auto* field = dynamic_cast<InputField*>(comp)) {
             if (Text* shown = field->textComponent.get()) shown->text = field->text();

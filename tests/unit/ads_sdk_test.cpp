@@ -253,6 +253,20 @@ TEST(AdsSdkVideo, PlacementsGetReadyAfterInitialisingAndReportFinishedSkippedOrF
     }
 }
 
+// Only a rewarded video promises a reward; the default placement (an interstitial video) just counts down.
+TEST(AdsSdkVideo, OnlyTheRewardedVideoCountsDownToAReward) {
+    for (const bool rewarded : {true, false}) {
+        SCOPED_TRACE(rewarded);
+        SdkWorld w;
+        w.video.initialize(vexel::kTestGameId, true);
+        w.seconds(0.6);
+        w.video.show(rewarded ? vexel::kRewardedPlacement : vexel::kDefaultPlacement, {});
+        w.frames(1);
+        ASSERT_TRUE(w.video.isShowing());
+        EXPECT_EQ(w.video.screen().countdownText(), rewarded ? "Reward in 3" : "Ad ends in 2");
+    }
+}
+
 TEST(AdsSdkVideo, NotReadyOrBadGameIdFailsWithoutAScreenAndEmptyPlacementsRetry) {
     {
         SdkWorld w;

@@ -1,6 +1,8 @@
 // Layout, pointer routing, text and drawing of the UI system, driven through scripted input.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/engine.hpp"
 #include "engine/ui/imgui.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -74,6 +76,37 @@ TEST_F(UiFixture, LayoutScalesAnchoredRectsFromTheReferenceResolution) {
     }
 }
 
+// Expand keeps the whole reference resolution inside the safe area on every shape; a FullScreen child of a
+// safe-area frame still covers the whole screen.
+TEST_F(UiFixture, ExpandFitsTheReferenceInsideTheSafeAreaAndFullScreenIgnoresIt) {
+    Canvas& canvas = *canvasObject->getComponent<Canvas>();
+    canvas.scaleMode = Canvas::ScaleMode::Expand;
+    GameObject& frame = canvasObject->addChild("frame");
+    frame.addComponent<UiRect>();
+    frame.addComponent<SafeArea>();
+    auto& backdrop = frame.addChild("backdrop").addComponent<UiRect>();
+    backdrop.gameObject().addComponent<FullScreen>();
+    struct Case {
+        ivec2 screen;
+        SafeInsets insets;
+    };
+    for (const Case c : {Case{{1280, 720}, {}}, Case{{2400, 1080}, {90, 0, 90, 40}}, Case{{1920, 886}, {}},
+                         Case{{2048, 1536}, {0, 60, 0, 0}}, Case{{1280, 720}, {80, 0, 0, 0}}}) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " left inset " << c.insets.left);
+        app().setScreenSize(c.screen);
+        app().setSafeAreaInsets(c.insets);
+        ui().layout();
+        const ScreenRect safe = frame.getComponent<UiRect>()->canvasRect();
+        EXPECT_GE(safe.width, 1280 - 1e-2);
+        EXPECT_GE(safe.height, 720 - 1e-2);
+        EXPECT_TRUE(std::abs(safe.width - 1280) < 1e-2 || std::abs(safe.height - 720) < 1e-2);  // one side fits exactly
+        EXPECT_NEAR(frame.getComponent<UiRect>()->screenRect().x, c.insets.left, 1e-2);
+        EXPECT_NEAR(backdrop.screenRect().x, 0, 1e-3);
+        EXPECT_NEAR(backdrop.screenRect().width, c.screen.x, 1e-2);
+        EXPECT_NEAR(backdrop.screenRect().height, c.screen.y, 1e-2);
+    }
+}
+
 // ---- pointers ----
 
 TEST_F(UiFixture, TapOnButtonClicksOnceAndOnlyWhenInteractable) {
@@ -124,6 +157,61 @@ TEST_F(UiFixture, ClickNeedsTheUpOverTheSameControlAndDisabledControlsOnTopBlock
     device->tap({250, 50});
     frames(2);
     EXPECT_EQ(clicksB, 0);
+}
+
+// A control that cannot be seen is not there for a finger: the tap goes to what is drawn beneath it, and
+// a control drawn over another takes the tap alone. This is the map screen's case: BUY under a SELECT
+// whose image was switched off.
+TEST_F(UiFixture, HiddenControlsGetNoPointerAndOnlyTheTopVisibleControlIsPressed) {
+    struct Case {
+        const char* name;
+        std::function<void(Button& top)> hide;
+        bool reachesTop;
+        bool reachesUnder;
+    };
+    const std::vector<Case> cases = {
+        {"shown", [](Button&) {}, true, false},
+        {"image switched off", [](Button& b) { b.getComponent<Image>()->setEnabled(false); }, false, true},
+        {"colour fully transparent", [](Button& b) { b.getComponent<Image>()->color.a = 0; }, false, true},
+        {"alpha 0", [](Button& b) { b.getComponent<Image>()->setAlpha(0); }, false, true},
+        {"object inactive", [](Button& b) { b.gameObject().setActive(false); }, false, true},
+        // Still drawn: it takes no tap and shields what it covers.
+        {"not interactable", [](Button& b) { b.interactable = false; }, false, false},
+        {"button component off", [](Button& b) { b.setEnabled(false); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& holder = canvasObject->addChild("holder");
+        holder.addComponent<UiRect>().stretch();
+        auto& under = control<Button>("under", {100, 100}, {200, 80}, &holder);
+        auto& top = control<Button>("top", {100, 100}, {200, 80}, &holder);
+        int underClicks = 0, topClicks = 0;
+        under.onClick.addListener([&] { ++underClicks; });
+        top.onClick.addListener([&] { ++topClicks; });
+        c.hide(top);
+        frames();
+        EXPECT_EQ(ui().handlerAt({150, 130}) == &top, c.reachesTop);
+        device->tap({150, 130});
+        frames(3);
+        EXPECT_EQ(topClicks, c.reachesTop ? 1 : 0);
+        EXPECT_EQ(underClicks, c.reachesUnder ? 1 : 0);  // a covered control gets nothing
+        world.destroy(holder);
+        frames();
+    }
+
+    // A button whose image is off takes no tap through a child either (its caption, its lock icon).
+    auto& b = control<Button>("withChild", {400, 100}, {200, 80});
+    GameObject& child = b.gameObject().addChild("badge");
+    child.addComponent<UiRect>().stretch();
+    child.addComponent<Image>();
+    int clicks = 0;
+    b.onClick.addListener([&] { ++clicks; });
+    b.getComponent<Image>()->setEnabled(false);
+    frames();
+    device->tap({500, 130});
+    frames(3);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(ui().blocksPointer({500, 130}));  // the child is drawn and still shields what lies beneath
 }
 
 // Records what reaches it.
