@@ -3,10 +3,12 @@
 // one look: dark panels, light text, an orange accent, controls large enough for a thumb.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/render/procedural_textures.hpp"
+#include "engine/sdk/path_follower.hpp"
 #include "engine/ui/controls.hpp"
 
 namespace zen {
@@ -20,7 +22,15 @@ void registerMenusScene(World& world);
 
 namespace menu_ui {
 
+// The backdrop environments a main menu moves its camera through, and the camera paths of the first two.
+struct BackdropSet {
+    std::vector<Ref<GameObject>> environments;
+    std::vector<Ref<WaypointPath>> paths1, paths2;
+};
+BackdropSet buildBackdrop(Scene& scene);
+
 inline constexpr Color kPanel{0.07f, 0.09f, 0.13f, 0.92f};
+inline constexpr Color kPanelSolid{0.07f, 0.09f, 0.13f, 1};  // a dialog's card: nothing shows through it
 inline constexpr Color kCard{0.13f, 0.17f, 0.24f, 0.96f};
 inline constexpr Color kButton{0.18f, 0.25f, 0.36f, 1};
 inline constexpr Color kAccent{1.0f, 0.60f, 0.12f, 1};
@@ -47,6 +57,32 @@ inline GameObject& fill(GameObject& parent, const std::string& name, Color color
     g.addComponent<UiRect>().stretch(inset, inset, inset, inset);
     g.addComponent<Image>().color = color;
     return g;
+}
+
+// A full-screen backdrop under a frame whose own rect may be smaller (the safe area): drawn first.
+inline GameObject& backdrop(GameObject& frame, Color color) {
+    GameObject& g = node(frame, "Backdrop");
+    g.addComponent<UiRect>().stretch();
+    g.addComponent<FullScreen>();
+    g.addComponent<Image>().color = color;
+    g.transform().setSiblingIndex(0);
+    return g;
+}
+
+// A frame on the screen's safe area, over a full-screen backdrop of `color` (none when it is clear).
+inline GameObject& safeFrame(GameObject& parent, const std::string& name, Color color = Color{0, 0, 0, 0}) {
+    GameObject& g = node(parent, name);
+    g.addComponent<UiRect>().stretch();
+    g.addComponent<SafeArea>();
+    if (color.a > 0) backdrop(g, color);
+    return g;
+}
+
+// The canvas every menu screen is on: it keeps the 1280x720 layout whole inside the safe area of any shape.
+inline Canvas& menuCanvas(GameObject& g) {
+    Canvas& c = g.addComponent<Canvas>();
+    c.scaleMode = Canvas::ScaleMode::Expand;
+    return c;
 }
 
 inline GameObject& box(GameObject& parent, const std::string& name, vec2 anchor, vec2 position, vec2 size, Color color) {

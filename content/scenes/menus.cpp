@@ -31,6 +31,7 @@
 #include "game/misc/TextTyper.hpp"
 #include "game/misc/TouchLayoutStore.hpp"
 #include "game/profile/GameData.hpp"
+#include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen {
 namespace {
@@ -107,13 +108,11 @@ WaypointPath& cameraPath(GameObject& parent, const std::string& name, const std:
 
 // ---- the backdrop ----
 
-struct Backdrop {
-    std::vector<Ref<GameObject>> environments;
-    std::vector<Ref<WaypointPath>> paths1, paths2;
-};
+}  // namespace
 
-Backdrop buildBackdrop(Scene& scene) {
-    Backdrop b;
+namespace menu_ui {
+BackdropSet buildBackdrop(Scene& scene) {
+    BackdropSet b;
     const auto bricks = Material::make("Bricks", colors::white, textures::bricks(), {2, 2});
     const auto metal = Material::make("Metal", Color{0.75f, 0.80f, 0.86f, 1}, textures::metal());
     const auto concrete = Material::make("Concrete", colors::white, textures::noise(128, 21, {0.58f, 0.60f, 0.62f, 1}, 0.2f), {8, 8});
@@ -169,6 +168,9 @@ Backdrop buildBackdrop(Scene& scene) {
     }
     return b;
 }
+}  // namespace menu_ui
+
+namespace {
 
 // ---- showrooms ----
 
@@ -290,16 +292,19 @@ MapPreviews buildMapPreviews(Scene& scene) {
 
 // ---- the canvas ----
 
-GameObject& screenPanel(GameObject& canvas, const std::string& name, bool dim = true) {
-    GameObject& g = node(canvas, name);
-    g.addComponent<UiRect>().stretch(0, 84, 0, 0);
-    if (dim) g.addComponent<Image>().color = Color{0.03f, 0.04f, 0.06f, 0.55f};
+// The space under the top bar, in the safe area. A dimmed screen dims the whole screen behind it.
+constexpr float kTopBarHeight = 80;
+GameObject& screenPanel(GameObject& safe, const std::string& name, bool dim = true) {
+    GameObject& g = node(safe, name);
+    g.addComponent<UiRect>().stretch(0, kTopBarHeight + 4, 0, 0);
+    if (dim) backdrop(g, Color{0.03f, 0.04f, 0.06f, 0.55f});
     return g;
 }
 
+// A modal card: a veil over the whole screen that takes every tap, the card in the middle of the safe area.
 GameObject& dialog(GameObject& canvas, const std::string& name, vec2 size, GameObject** cardOut) {
-    GameObject& veil = fill(canvas, name, kShade);
-    GameObject& card = box(veil, "Card", {0.5f, 0.5f}, {0, 0}, size, kPanel);
+    GameObject& veil = safeFrame(canvas, name, kShade);
+    GameObject& card = box(veil, "Card", {0.5f, 0.5f}, {0, 0}, size, kPanelSolid);
     box(card, "Accent", {0.5f, 0}, {0, 3}, {size.x, 6}, kAccent);
     *cardOut = &card;
     veil.setActive(false);
@@ -532,14 +537,16 @@ void buildMenus(Scene& scene) {
     music.volume = 0.45f;
     Ref<AudioSource> clickRef = click;
 
-    Backdrop backdrop = buildBackdrop(scene);
+    BackdropSet backdrop = buildBackdrop(scene);
     GunShowroom gunRoom = buildGunShowroom(scene);
     MapPreviews previews = buildMapPreviews(scene);
 
     scene.createObject("Energy").addComponent<EnergyBar>();
 
     GameObject& canvas = scene.createObject("Canvas");
-    canvas.addComponent<Canvas>();
+    menuCanvas(canvas);
+    // The screens and the top bar: in the safe area, their backdrops under the whole screen.
+    GameObject& safe = safeFrame(canvas, "SafeFrame");
 
     // Switching screens: the button clicks, then one screen goes and another comes.
     const auto go = [](Ref<GameObject> from, Ref<GameObject> to) {
@@ -550,8 +557,15 @@ void buildMenus(Scene& scene) {
     };
 
     // ---- top bar ----
-    GameObject& bar = fill(canvas, "TopBar", Color{0.05f, 0.06f, 0.09f, 0.88f});
-    bar.getComponent<UiRect>()->stretch(0, 0, 0, 640);
+    GameObject& bar = fill(safe, "TopBar", Color{0.05f, 0.06f, 0.09f, 0.88f});
+    {
+        UiRect& r = *bar.getComponent<UiRect>();
+        r.anchorMin = {0, 0};
+        r.anchorMax = {1, 0};
+        r.pivot = {0.5f, 0};
+        r.anchoredPosition = {0, 0};
+        r.sizeDelta = {0, kTopBarHeight};
+    }
     box(bar, "Underline", {0.5f, 1}, {0, -2}, {2000, 4}, kAccent);
     GameObject& avatar = box(bar, "Avatar", {0, 0.5f}, {60, 0}, {54, 54}, kAccent);
     avatar.getComponent<Image>()->sprite = textures::circle(128);
@@ -574,24 +588,24 @@ void buildMenus(Scene& scene) {
            clickRef);
 
     // ---- main panel ----
-    GameObject& main = screenPanel(canvas, "MainPanel", false);
+    GameObject& main = screenPanel(safe, "MainPanel", false);
     MainMenu& mm = main.addComponent<MainMenu>();
     Ref<MainMenu> mmRef = mm;
     label(main, "Title", "ZENTRA", 92, {0, 0}, {330, 70}, {560, 110}, TextAnchor::MiddleLeft, kText, true);
     label(main, "Tagline", "HOLD THE ARENA", 26, {0, 0}, {330, 135}, {560, 40}, TextAnchor::MiddleLeft, kAccent, true);
 
     // ---- level selection ----
-    GameObject& levelScreen = screenPanel(canvas, "LevelSelection");
+    GameObject& levelScreen = screenPanel(safe, "LevelSelection");
     LevelSelect& ls = levelScreen.addComponent<LevelSelect>();
     Ref<LevelSelect> lsRef = ls;
     GameObject& modePage = node(levelScreen, "ModePage");
     modePage.addComponent<UiRect>().stretch();
-    label(modePage, "Heading", "CHOOSE YOUR STORY", 40, {0.5f, 0}, {0, 70}, {900, 60}, TextAnchor::MiddleCenter, kText, true);
+    label(modePage, "Heading", "CHOOSE YOUR STORY", 40, {0.5f, 0}, {0, 120}, {700, 60}, TextAnchor::MiddleCenter, kText, true);
     const char* lineNames[2] = {"OPERATION DUSK", "BLACK HARBOUR"};
     const char* lineBlurbs[2] = {"Clear the old town street by street.", "Take back the docks from the syndicate."};
     for (int line = 0; line < 2; ++line) {
         const float x = line == 0 ? -270.0f : 270.0f;
-        GameObject& card = box(modePage, std::string("Story") + std::to_string(line + 1), {0.5f, 0.5f}, {x, 20}, {480, 330}, kCard);
+        GameObject& card = box(modePage, std::string("Story") + std::to_string(line + 1), {0.5f, 0.5f}, {x, 50}, {480, 330}, kCard);
         box(card, "Band", {0.5f, 0}, {0, 4}, {480, 8}, line == 0 ? kAccent : Color{0.30f, 0.65f, 1.0f, 1});
         label(card, "Name", lineNames[line], 34, {0.5f, 0}, {0, 70}, {440, 50}, TextAnchor::MiddleCenter, kText, true);
         label(card, "Blurb", lineBlurbs[line], 22, {0.5f, 0}, {0, 140}, {420, 70}, TextAnchor::MiddleCenter, kDim);
@@ -636,7 +650,7 @@ void buildMenus(Scene& scene) {
         GameObject& page = node(levelScreen, line == 0 ? "StoryOne" : "StoryTwo");
         page.addComponent<UiRect>().stretch();
         pages[line] = &page;
-        label(page, "Heading", lineNames[line], 40, {0.5f, 0}, {0, 60}, {800, 60}, TextAnchor::MiddleCenter, kText, true);
+        label(page, "Heading", lineNames[line], 40, {0.5f, 0}, {0, 125}, {700, 60}, TextAnchor::MiddleCenter, kText, true);
         const size_t levels = std::min<size_t>(line == 0 ? data.levelObjectives_StoryOne.size()
                                                          : data.levelObjectives_StoryTwo.size(), 10);
         for (size_t k = 0; k < levels; ++k) {
@@ -661,7 +675,7 @@ void buildMenus(Scene& scene) {
     }
     // The difficulty picker.
     GameObject* pickerCard = nullptr;
-    GameObject& pickerVeil = dialog(canvas, "DifficultyPicker", {520, 420}, &pickerCard);
+    GameObject& pickerVeil = dialog(canvas, "DifficultyPicker", {520, 470}, &pickerCard);
     label(*pickerCard, "Heading", "DIFFICULTY", 34, {0.5f, 0}, {0, 50}, {480, 50}, TextAnchor::MiddleCenter, kText, true);
     GameObject& diffGroupObj = node(*pickerCard, "Group");
     ToggleGroup& diffGroup = diffGroupObj.addComponent<ToggleGroup>();
@@ -674,15 +688,26 @@ void buildMenus(Scene& scene) {
         t.onValueChanged.addListener([lsRef, d](bool on) {
             if (on && lsRef) lsRef->SetGameDifficulty(d);
         });
+        // The choice already on keeps its value when tapped; choosing it again closes the picker all the same.
+        Ref<Toggle> self = t;
+        t.onClick.addListener([lsRef, self, d] {
+            if (lsRef && self && self->isOn()) lsRef->SetGameDifficulty(d);
+        });
         diffToggles[d] = &t;
     }
     Ref<GameObject> pickerRef = pickerVeil;
+    button(*pickerCard, "Back", "BACK", {0.5f, 1}, {0, -50}, {220, 64}, kButton, go(pickerRef, nullptr), clickRef);
+    std::vector<Ref<Toggle>> pickerToggles(diffToggles, diffToggles + 4);
     Ref<GameObject> modeRef = modePage;
     for (int line = 0; line < 2; ++line) {
         GameObject& page = *pages[line];
         Ref<GameObject> pageRef = page;
-        page.transform().find("ChangeDifficulty")->gameObject().getComponent<Button>()->onClick.addListener([pickerRef, clickRef] {
+        page.transform().find("ChangeDifficulty")->gameObject().getComponent<Button>()->onClick.addListener([pickerRef, clickRef, pickerToggles] {
             if (clickRef && clickRef->isActiveAndEnabled()) clickRef->play();
+            // The picker opens on the stored difficulty.
+            const int stored = PlayerPrefsManager::GetGameDifficulty();
+            for (size_t d = 0; d < pickerToggles.size(); ++d)
+                if (pickerToggles[d] && static_cast<int>(d) == stored) pickerToggles[d]->setIsOnWithoutNotify(true);
             if (pickerRef) pickerRef->setActive(true);
         });
         page.transform().find("Lines")->gameObject().getComponent<Button>()->onClick.addListener([pageRef, modeRef] {
@@ -708,11 +733,11 @@ void buildMenus(Scene& scene) {
     ls.infoDialoge = info;
 
     // ---- gun selection ----
-    GameObject& gunScreen = screenPanel(canvas, "GunSelection", false);
+    GameObject& gunScreen = screenPanel(safe, "GunSelection", false);
     GearSelection& gear = gunScreen.addComponent<GearSelection>();
     Ref<GearSelection> gearRef = gear;
     gunScreen.addComponent<ShownWith>().targets = {gunRoom.camera};
-    GameObject& dragArea = box(gunScreen, "DragArea", {1, 0.5f}, {-330, -20}, {640, 460}, Color{0, 0, 0, 0.001f});
+    GameObject& dragArea = box(gunScreen, "DragArea", {1, 0.5f}, {-330, -60}, {640, 380}, Color{0, 0, 0, 0.001f});
     RotateObject& rotate = dragArea.addComponent<RotateObject>();
     rotate.whatToRotate = &gunRoom.turntable->transform();
     rotate.smoothing = 0.5f;
@@ -783,34 +808,34 @@ void buildMenus(Scene& scene) {
     ls.gearSelection = gear;
 
     // ---- map selection ----
-    GameObject& mapScreen = screenPanel(canvas, "MapSelection", false);
+    GameObject& mapScreen = screenPanel(safe, "MapSelection", false);
     MapSelection& maps = mapScreen.addComponent<MapSelection>();
     Ref<MapSelection> mapsRef = maps;
-    GameObject& mapCard = box(mapScreen, "Strip", {0.5f, 1}, {0, -90}, {1000, 150}, kPanel);
+    GameObject& mapCard = box(mapScreen, "Strip", {0.5f, 1}, {0, -105}, {1000, 190}, kPanel);
     const char* mapNames[5] = {"ARENA", "CROSSMAZE", "ZOMBIE LAND", "DESERT", "DIRT"};
     std::vector<Ref<GameObject>> mapLabels;
     for (int i = 0; i < 5; ++i) {
-        GameObject& l = label(mapCard, std::string("MapName") + std::to_string(i), mapNames[i], 34, {0.5f, 0}, {0, 40},
-                              {420, 50}, TextAnchor::MiddleCenter, kText, true).gameObject();
+        GameObject& l = label(mapCard, std::string("MapName") + std::to_string(i), mapNames[i], 34, {0, 0}, {500, 40},
+                              {460, 50}, TextAnchor::MiddleCenter, kText, true).gameObject();
         l.setActive(false);
         mapLabels.push_back(&l);
     }
     // The map's name shows with its preview.
     for (int i = 0; i < 5; ++i)
         previews.maps[static_cast<size_t>(i)]->addComponent<ShownWith>().targets = {mapLabels[static_cast<size_t>(i)]};
-    GameObject& mapLock = label(mapCard, "Lock", "LOCKED", 24, {0.5f, 1}, {-120, -40}, {200, 40}, TextAnchor::MiddleCenter,
+    GameObject& mapLock = label(mapCard, "Lock", "LOCKED", 24, {0, 0}, {330, 130}, {150, 40}, TextAnchor::MiddleCenter,
                                 Color{1, 0.4f, 0.35f, 1}, true).gameObject();
-    GameObject& mapPriceTag = box(mapCard, "PriceTag", {0.5f, 1}, {80, -40}, {170, 44}, kCard);
+    GameObject& mapPriceTag = box(mapCard, "PriceTag", {0, 0}, {495, 130}, {160, 44}, kCard);
     Text& mapPrice = label(mapPriceTag, "Price", "", 26, {0.5f, 0.5f}, {0, 0}, {160, 40}, TextAnchor::MiddleCenter,
                            Color{1.0f, 0.82f, 0.25f, 1}, true);
-    Button& mapBuy = button(mapCard, "Buy", "BUY", {1, 0.5f}, {-120, 0}, {180, 76}, kGood, [mapsRef] { if (mapsRef) mapsRef->BuyCharacter(); });
-    Button& mapSelect = button(mapCard, "Select", "SELECT", {1, 0.5f}, {-120, 0}, {180, 76}, kAccent, [mapsRef] {
+    Button& mapBuy = button(mapCard, "Buy", "BUY", {0, 0}, {700, 130}, {180, 70}, kGood, [mapsRef] { if (mapsRef) mapsRef->BuyCharacter(); });
+    Button& mapSelect = button(mapCard, "Select", "SELECT", {0, 0}, {890, 130}, {180, 70}, kAccent, [mapsRef] {
         if (mapsRef) mapsRef->SelectCharacter();
     });
     captionFollowsImage(mapBuy);
     captionFollowsImage(mapSelect);
-    button(mapCard, "Previous", "<", {0, 0.5f}, {70, 0}, {90, 90}, kButton, [mapsRef] { if (mapsRef) mapsRef->PreviousCharacter(); }, nullptr, 44);
-    button(mapCard, "Next", ">", {0, 0.5f}, {180, 0}, {90, 90}, kButton, [mapsRef] { if (mapsRef) mapsRef->NextCharacter(); }, nullptr, 44);
+    button(mapCard, "Previous", "<", {0, 0}, {70, 95}, {90, 90}, kButton, [mapsRef] { if (mapsRef) mapsRef->PreviousCharacter(); }, nullptr, 44);
+    button(mapCard, "Next", ">", {0, 0}, {180, 95}, {90, 90}, kButton, [mapsRef] { if (mapsRef) mapsRef->NextCharacter(); }, nullptr, 44);
     button(mapScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, [mapsRef, barRef] {
         if (barRef) barRef->ShowAdsOnBackButton();
         if (mapsRef) mapsRef->GoToPreviousScreen();
@@ -836,7 +861,7 @@ void buildMenus(Scene& scene) {
     maps.infoDialoge = info;
 
     // ---- settings ----
-    GameObject& settingsScreen = screenPanel(canvas, "SettingsPanel");
+    GameObject& settingsScreen = screenPanel(safe, "SettingsPanel");
     const Ref<GameObject> settingsPanelRef = settingsScreen;
     GameObject& setCard = box(settingsScreen, "Card", {0.5f, 0.5f}, {60, 40}, {1080, 530}, kPanel);
     Settings& settings = settingsScreen.addComponent<Settings>();
@@ -879,14 +904,14 @@ void buildMenus(Scene& scene) {
     settings.highResToggle = r[2];
     label(setCard, "SensHead", "LOOK SENSITIVITY", 24, {0, 0}, {200, 400}, {320, 36}, TextAnchor::MiddleLeft, kAccent, true);
     GameObject& sensObj = node(setCard, "Sensitivity");
-    rectAt(sensObj, {0, 0}, {560, 450}, {520, 40});
+    rectAt(sensObj, {0, 0}, {500, 450}, {440, 40});
     Slider& sensSlider = sensObj.addComponent<Slider>();
     sensSlider.setMinValue(1);
     sensSlider.setMaxValue(10);
     SenstivitySettings& sens = sensObj.addComponent<SenstivitySettings>();
     sens.slider = sensSlider;
     sens.source = click;
-    sens.settingText = &label(setCard, "SensValue", "", 30, {0, 0}, {870, 450}, {80, 44}, TextAnchor::MiddleCenter, kText, true);
+    sens.settingText = &label(setCard, "SensValue", "", 30, {0, 0}, {775, 450}, {80, 44}, TextAnchor::MiddleCenter, kText, true);
     Ref<SenstivitySettings> sensRef = sens;
     sensSlider.onValueChanged.addListener([sensRef](float) { if (sensRef) sensRef->Test(); });
     settings.buttonAudioSource = click;
@@ -905,11 +930,14 @@ void buildMenus(Scene& scene) {
     button(setCard, "Privacy", "PRIVACY", {1, 1}, {-130, -60}, {200, 64}, kButton, go(nullptr, privacyRef), clickRef);
 
     // ---- the controls and display pages and the touch layout editor, reached from the settings ----
-    GameObject& controlsScreen = screenPanel(canvas, "ControlsPanel");
+    GameObject& controlsScreen = screenPanel(safe, "ControlsPanel");
     buildControlsPage(controlsScreen, click);
-    GameObject& displayScreen = screenPanel(canvas, "DisplayPanel");
+    GameObject& displayScreen = screenPanel(safe, "DisplayPanel");
     buildDisplayPage(displayScreen, click);
-    GameObject& editorScreen = node(canvas, "TouchLayoutEditor");
+    // The editor works in the touch layout's own units, so it has a canvas scaled as the touch controls are.
+    GameObject& editorCanvas = scene.createObject("TouchLayoutCanvas");
+    editorCanvas.addComponent<Canvas>().sortOrder = 1;
+    GameObject& editorScreen = node(editorCanvas, "TouchLayoutEditor");
     editorScreen.addComponent<UiRect>().stretch();
     Ref<GameObject> controlsRef = controlsScreen, displayRef = displayScreen, editorRef = editorScreen;
     buildTouchLayoutEditor(editorScreen, click, go(editorRef, controlsRef));
@@ -1029,7 +1057,7 @@ void buildMenus(Scene& scene) {
     exit.gameObject().setActive(false);
 
     // The loading overlay, over everything but the dialogs.
-    GameObject& loading = fill(canvas, "Loading", Color{0.03f, 0.04f, 0.06f, 0.94f});
+    GameObject& loading = safeFrame(canvas, "Loading", Color{0.03f, 0.04f, 0.06f, 0.97f});
     label(loading, "Title", "ZENTRA", 80, {0.5f, 0.5f}, {0, -210}, {700, 110}, TextAnchor::MiddleCenter, kText, true);
     GameObject& ring = box(loading, "Ring", {0.5f, 0.5f}, {0, 20}, {190, 190}, Color{1, 1, 1, 0.12f});
     ring.getComponent<Image>()->sprite = textures::circle(256, 0.78f);
@@ -1042,6 +1070,11 @@ void buildMenus(Scene& scene) {
     radial.fillOrigin = Image::RadialTop;
     radial.color = kAccent;
     Text& percent = label(ring, "Percent", "", 36, {0.5f, 0.5f}, {0, 0}, {180, 60}, TextAnchor::MiddleCenter, kText, true);
+    // The line kept for tips under the ring; it shows blank.
+    Text& tipLine = label(loading, "Tip", "", 24, {0.5f, 0.5f}, {0, 170}, {900, 40}, TextAnchor::MiddleCenter, kDim);
+    tipLine.gameObject().addComponent<Tips>().tips = {"Aim for the head: it costs four times the damage.",
+                                                      "Crouch behind cover while you reload.",
+                                                      "Every kill in survival pays 20 cash."};
     loading.setActive(false);
     for (auto* screen : {&mm.Loading, &ls.Loading}) *screen = loading;
     mm.loadingRadial = radial;
@@ -1054,6 +1087,7 @@ void buildMenus(Scene& scene) {
         g->setActive(false);
     for (GameObject* g : {&briefing, &pickerVeil, &gunNeedCash, &mapNeedCash, &privacy, &nameDialog, &rateDialog, &infoVeil})
         g->transform().setAsLastSibling();
+    bar.transform().setAsLastSibling();  // over every screen's backdrop
     loading.transform().setAsLastSibling();
 }
 

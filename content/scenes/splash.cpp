@@ -3,9 +3,14 @@
 #include "content/scenes/menu_scenes.hpp"
 
 #include "engine/render/camera.hpp"
+#include "engine/render/render_system.hpp"
+#include "engine/render/renderers.hpp"
+#include "engine/sdk/path_follower.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/menus/EnergyBar.hpp"
+#include "game/menus/MainMenu.hpp"
 #include "game/menus/Splash.hpp"
+#include "game/misc/PlayServices.hpp"
 
 namespace zen {
 namespace {
@@ -21,7 +26,7 @@ struct LoadingOverlay {
 
 LoadingOverlay loadingOverlay(GameObject& canvas) {
     LoadingOverlay o;
-    GameObject& veil = fill(canvas, "Loading", kShade);
+    GameObject& veil = safeFrame(canvas, "Loading", kShade);
     o.root = &veil;
     GameObject& ring = box(veil, "Ring", {0.5f, 0.5f}, {0, 10}, {190, 190}, Color{1, 1, 1, 0.12f});
     ring.getComponent<Image>()->sprite = textures::circle(256, 0.78f);
@@ -41,15 +46,35 @@ LoadingOverlay loadingOverlay(GameObject& canvas) {
 }
 
 void buildSplash(Scene& scene) {
+    RenderSettings& rs = RenderSystem::of(scene.world()).settings();
+    rs.fog = false;
+    rs.ambientLight = Color{0.45f, 0.48f, 0.55f, 1};
+    GameObject& sun = scene.createObject("Sun");
+    sun.transform().setEulerAngles({48, 35, 0});
+    sun.addComponent<Light>().intensity = 0.95f;
+
+    // The title over the menu's backdrop, the camera gliding along one of its paths.
     GameObject& camObj = scene.createObject("Main Camera");
     camObj.setTag("MainCamera");
+    camObj.transform().setPosition({585, 9, -14});
+    camObj.transform().lookAt({600, 1, 14});
     Camera& cam = camObj.addComponent<Camera>();
+    cam.farClipPlane = 400;
     cam.clearFlags = CameraClear::Color;
     cam.backgroundColor = Color{0.05f, 0.06f, 0.09f, 1};
+    PathFollower& follower = camObj.addComponent<PathFollower>();
+    follower.speed = 2.5f;
+    const BackdropSet set = buildBackdrop(scene);
+    GameObject& backdropObj = scene.createObject("Backdrop Director");
+    MainMenu2& director = backdropObj.addComponent<MainMenu2>();
+    director.cam = follower;
+    director.environments = set.environments;
+    director.pathsEnvironment_1 = set.paths1;
+    director.pathsEnvironment_2 = set.paths2;
 
     GameObject& canvas = scene.createObject("Canvas");
-    canvas.addComponent<Canvas>();
-    fill(canvas, "Backdrop", Color{0.06f, 0.08f, 0.12f, 1});
+    menuCanvas(canvas);
+    fill(canvas, "Backdrop", Color{0.04f, 0.05f, 0.08f, 0.72f});
     box(canvas, "Stripe", {0.5f, 0.5f}, {0, -60}, {1600, 6}, kAccent);
     label(canvas, "Title", "ZENTRA", 120, {0.5f, 0.5f}, {0, -150}, {900, 150}, TextAnchor::MiddleCenter, kText, true);
     label(canvas, "Subtitle", "ARENA SHOOTER", 30, {0.5f, 0.5f}, {0, -30}, {900, 50}, TextAnchor::MiddleCenter, kDim, true);
@@ -57,9 +82,10 @@ void buildSplash(Scene& scene) {
     GameObject& splashObj = scene.createObject("Splash");
     Splash& splash = splashObj.addComponent<Splash>();
 
-    // The consent question of a new install.
-    GameObject& consent = fill(canvas, "ConsentPanel", kShade);
-    GameObject& card = box(consent, "Card", {0.5f, 0.5f}, {0, 40}, {860, 420}, kPanel);
+    // The consent question of a new install, on a backdrop of its own: the title above does not show through.
+    GameObject& consent = safeFrame(canvas, "ConsentPanel", Color{0.05f, 0.06f, 0.09f, 1});
+    label(consent, "Title", "ZENTRA", 64, {0.5f, 0}, {0, 80}, {600, 80}, TextAnchor::MiddleCenter, kText, true);
+    GameObject& card = box(consent, "Card", {0.5f, 0.5f}, {0, 60}, {860, 440}, kPanelSolid);
     label(card, "Heading", "YOUR ADS, YOUR CHOICE", 34, {0.5f, 0}, {0, 50}, {800, 60}, TextAnchor::MiddleCenter,
           kAccent, true);
     label(card, "Body",
@@ -83,6 +109,8 @@ void buildSplash(Scene& scene) {
     splash.adsManager = makePrefab("AdsManager", [](GameObject& g) { g.addComponent<AdsManager>(); });
 
     scene.createObject("Energy").addComponent<EnergyBar>();
+    // The game services' placeholder lives from here to the end of the run.
+    scene.createObject("PlayServices").addComponent<PlayServices>();
 }
 
 }  // namespace

@@ -227,6 +227,8 @@ void Toggle::setIsOnWithoutNotify(bool on) { set(on, false); }
 
 void Toggle::onPointerClick(const PointerEventData&) {
     if (!interactable || !isActiveAndEnabled()) return;
+    onClick.invoke();
+    if (!interactable || !isActiveAndEnabled()) return;  // the tap may have closed what holds it
     // A tap does not switch off the one toggle that a group must keep on; code still can.
     const ToggleGroup* g = group.get();
     if (isOn_ && g && !g->allowSwitchOff) return;

@@ -283,6 +283,9 @@ class ToggleGroup;
 class Toggle : public Selectable {
 public:
     Event<bool> onValueChanged;
+    // Every tap the toggle takes, before its value changes; also a tap on the one a group keeps on, which
+    // changes nothing.
+    Event<> onClick;
     Ref<Graphic> graphic;  // the check mark, shown while on
     Ref<ToggleGroup> group;
 
