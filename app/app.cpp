@@ -279,6 +279,11 @@ int run(const Options& options) {
         }
         world.addSystem<RenderSystem>(world);  // the null backend: nothing drawn, nothing on a GPU
     }
+    if (options.safeArea) {
+        const auto& a = *options.safeArea;
+        world.app().setSafeAreaInsets({static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2]),
+                                       static_cast<float>(a[3])});
+    }
     // Every system exists before the first scene, so none is made (and a nav mesh baked) in the middle of play.
     world.ensureSystem<PhysicsWorld>();
     world.ensureSystem<NavMeshSystem>();

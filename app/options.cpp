@@ -20,6 +20,19 @@ bool parseSize(const std::string& text, int& w, int& h) {
            w <= 16384 && h <= 16384;
 }
 
+// "L,T,R,B": four whole numbers of pixels, none negative.
+bool parseInsets(const std::string& text, std::array<int, 4>& out) {
+    size_t from = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const size_t comma = text.find(',', from);
+        if ((i < 3) == (comma == std::string::npos)) return false;
+        const std::string part = text.substr(from, i < 3 ? comma - from : std::string::npos);
+        if (!parseNumber(part, out[i]) || out[i] < 0 || out[i] > 16384) return false;
+        from = comma + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string_view autopilotModeName(AutopilotMode mode) {
@@ -40,6 +53,8 @@ std::string usage() {
            "  --seed N            fix the random seed\n"
            "  --screenshot PATH   write a PNG of the last frame\n"
            "  --size WxH          window or offscreen size (default 1280x720)\n"
+           "  --safe-area L,T,R,B pixels at the left, top, right and bottom edge the screens keep clear of\n"
+           "                      (a notch or rounded corners), as a phone reports them\n"
            "  --autopilot MODE    play MODE (survival, versus or story) from the splash through the inputs,\n"
            "                      then print a one-line JSON summary and quit\n"
            "  --record FILE       write this session (seed, settings, every input frame) to FILE\n"
@@ -71,7 +86,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         };
         std::string v;
         const bool isPlayOption = a == "--headless" || a == "--frames" || a == "--scene" || a == "--seed" ||
-                                  a == "--screenshot" || a == "--size" || a == "--autopilot" ||
+                                  a == "--screenshot" || a == "--size" || a == "--safe-area" || a == "--autopilot" ||
                                   a == "--record" || a == "--replay";
         if (isPlayOption && playOption.empty()) playOption = a;
         // What a replay takes from its file; given again here it could only disagree.
@@ -120,6 +135,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 r.error = "--size takes WIDTHxHEIGHT between 64 and 16384, not \"" + v + "\"";
                 return r;
             }
+        } else if (a == "--safe-area") {
+            if (!value(v)) return r;
+            std::array<int, 4> insets{};
+            if (!parseInsets(v, insets)) {
+                r.error = "--safe-area takes four pixel counts LEFT,TOP,RIGHT,BOTTOM (0 to 16384), not \"" + v + "\"";
+                return r;
+            }
+            o.safeArea = insets;
         } else if (a == "--autopilot") {
             if (!value(v)) return r;
             bool known = false;

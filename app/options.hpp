@@ -1,5 +1,6 @@
 #pragma once
 // The command line of the zentra binary.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct Options {
     std::optional<std::string> screenshot;
     int width = 1280;
     int height = 720;
+    // Pixels kept clear at the left, top, right and bottom edge, as a notched phone reports them.
+    std::optional<std::array<int, 4>> safeArea;
     std::optional<AutopilotMode> autopilot;
     // Recorded sessions: write this session to a file, or play the one in a file instead of a new one.
     std::optional<std::string> record;

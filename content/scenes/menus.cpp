@@ -1,9 +1,14 @@
 // The menu scene: the main panel over a moving backdrop, level selection with its briefing, the gun and
 // map carousels, settings, the name, rating, info and need-cash dialogs, and the loading overlay.
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "content/scenes/arena_map.hpp"
 #include "content/scenes/menu_scenes.hpp"
+#include <fmt/format.h>
+
 #include "engine/audio/synth.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_system.hpp"
@@ -65,6 +70,25 @@ protected:
     void update() override {
         if (drag && drag->dragging()) return;
         transform().rotate({0, degreesPerSecond * world().time().deltaTime(), 0}, Space::World);
+    }
+    unsigned frameHooks() const override { return kUpdate; }
+};
+
+// The gun showroom's zoom: the zoom slider's value narrows the showroom camera's view while it asks to zoom.
+class PreviewZoom : public Component {
+public:
+    Ref<SliderSettings> zoom;
+    Ref<Camera> camera;
+    float wideFieldOfView = 40;
+
+protected:
+    void update() override {
+        Camera* cam = camera.get();
+        const SliderSettings* z = zoom.get();
+        if (!cam || !z || !z->slider) return;
+        const Slider& s = *z->slider;
+        const float t = s.maxValue() > 0 ? math::clamp01(s.value() / s.maxValue()) : 1.0f;
+        cam->fieldOfView = z->shouldZoom ? wideFieldOfView * (0.4f + 0.6f * t) : wideFieldOfView;
     }
     unsigned frameHooks() const override { return kUpdate; }
 };
@@ -244,46 +268,93 @@ struct MapPreviews {
     std::vector<Ref<GameObject>> maps, cams;
 };
 
+// A map's texture as the arenas paint it, made once per look for the run: the menus are built again each
+// time a match returns to them.
+TextureRef previewTexture(const content::MapMaterial& m) {
+    static std::map<std::string, TextureRef> cache;
+    const Color a = m.accent.value_or(Color{-1});
+    const std::string key = fmt::format("{} {} {} {} {} {} {} {} {}", static_cast<int>(m.texture), m.seed, m.color.r, m.color.g,
+                                        m.color.b, a.r, a.g, a.b, a.a);
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    TextureRef t;
+    switch (m.texture) {
+        case content::MapTexture::None: break;
+        case content::MapTexture::Checker:
+            t = textures::checker(64, 2, m.color, m.accent.value_or(m.color * Color{0.8f, 0.8f, 0.8f, 1}));
+            break;
+        case content::MapTexture::Noise: t = textures::noise(64, m.seed, m.color, 0.22f); break;
+        case content::MapTexture::Bricks: t = textures::bricks(64, m.color, m.accent.value_or(Color{0.80f, 0.77f, 0.70f, 1})); break;
+        case content::MapTexture::Sand: t = textures::sand(64, m.seed); break;
+        case content::MapTexture::Grass: t = textures::grass(64, m.seed); break;
+        case content::MapTexture::Metal: t = textures::metal(64, m.seed); break;
+    }
+    cache.emplace(key, t);
+    return t;
+}
+
+// The map as the player will meet it, from its own map data: every shape in its material, no colliders,
+// one renderer per material. Returns the bounds of what was built, in the preview's own space.
+std::pair<vec3, vec3> buildMiniature(GameObject& root, const content::MapData& map) {
+    vec3 lo{1e9f}, hi{-1e9f};
+    std::map<int, std::vector<Mesh::Part>> batches;
+    for (const content::MapShape& s : map.shapes) {
+        if (s.material < 0 || static_cast<size_t>(s.material) >= map.materials.size()) continue;
+        MeshRef mesh;
+        switch (s.type) {
+            case content::MapShapeType::Box:
+                mesh = Mesh::merge({{Mesh::box(s.size), glm::translate(mat4(1), vec3{0, s.size.y * 0.5f, 0})}}, "Box");
+                break;
+            case content::MapShapeType::Ramp: mesh = Mesh::ramp(s.size); break;
+            case content::MapShapeType::Cylinder:
+                mesh = Mesh::merge({{Mesh::cylinder(s.size.x * 0.5f, s.size.y, 12), glm::translate(mat4(1), vec3{0, s.size.y * 0.5f, 0})}},
+                                   "Cylinder");
+                break;
+        }
+        batches[s.material].push_back({mesh, glm::translate(mat4(1), s.position) * glm::mat4_cast(math::euler(s.rotation))});
+        const float reach = 0.5f * std::max(s.size.x, s.size.z);
+        lo = glm::min(lo, s.position - vec3{reach, 0, reach});
+        hi = glm::max(hi, s.position + vec3{reach, s.size.y, reach});
+    }
+    for (auto& [index, parts] : batches) {
+        const content::MapMaterial& m = map.materials[static_cast<size_t>(index)];
+        const bool coloursInTexture = m.texture == content::MapTexture::Checker || m.texture == content::MapTexture::Noise ||
+                                      m.texture == content::MapTexture::Bricks;
+        MaterialRef material = Material::make(m.name, coloursInTexture ? colors::white : m.color, previewTexture(m), vec2{1.0f / m.tile});
+        material->unlit = m.unlit;
+        MeshRenderer& r = shape(root, m.name, Mesh::merge(parts, m.name), material, vec3{0});
+        r.shadowCastingMode = ShadowCasting::Off;
+    }
+    if (batches.empty()) return {vec3{-10, 0, -10}, vec3{10, 4, 10}};
+    return {lo, hi};
+}
+
 MapPreviews buildMapPreviews(Scene& scene) {
     MapPreviews p;
-    struct Look {
-        const char* name;
-        Color ground, block;
-        TextureRef tex;
-    };
-    const Look looks[5] = {{"Arena", {0.55f, 0.57f, 0.60f, 1}, {0.70f, 0.42f, 0.28f, 1}, textures::bricks()},
-                           {"Crossmaze", {0.45f, 0.50f, 0.55f, 1}, {0.35f, 0.45f, 0.60f, 1}, textures::metal()},
-                           {"Zombie Land", {0.30f, 0.38f, 0.26f, 1}, {0.40f, 0.36f, 0.30f, 1}, textures::noise(128, 31)},
-                           {"Desert", {0.85f, 0.72f, 0.50f, 1}, {0.72f, 0.52f, 0.34f, 1}, textures::sand()},
-                           {"Dirt", {0.48f, 0.36f, 0.26f, 1}, {0.56f, 0.50f, 0.42f, 1}, textures::noise(128, 12)}};
+    // The shop's maps 0 to 4, in the order of the main menu's scenes.
+    static constexpr const char* kMapFiles[5] = {"arena", "crossmaze", "zombie_land", "desert", "dirt"};
     for (int i = 0; i < 5; ++i) {
-        const Look& l = looks[i];
-        GameObject& map = scene.createObject(std::string("Preview ") + l.name);
-        map.transform().setPosition({static_cast<float>(i) * 200.0f - 400.0f, -400, 0});
-        shape(map, "Ground", Mesh::plane(60, 60, 3), Material::make("Ground", l.ground, textures::noise(128, 40 + i, l.ground, 0.15f), {6, 6}),
-              {0, 0, 0});
-        const auto blockMat = Material::make("Block", colors::white, l.tex);
-        blockMat->color = l.block;
-        for (int k = 0; k < 10; ++k) {
-            const float a = static_cast<float>(k) * 0.63f + static_cast<float>(i);
-            const float r = 6.0f + static_cast<float>((k * 5 + i) % 7) * 2.0f;
-            const float h = 1.5f + static_cast<float>((k + i) % 4) * 1.5f;
-            if (k % 3 == 2)
-                shape(map, "Ramp" + std::to_string(k), Mesh::ramp({4, h, 5}), blockMat, {std::cos(a) * r, 0, std::sin(a) * r},
-                      {0, a * 57.0f, 0});
-            else
-                shape(map, "Block" + std::to_string(k), Mesh::box({3, h, 3}), blockMat, {std::cos(a) * r, h * 0.5f, std::sin(a) * r},
-                      {0, a * 40.0f, 0});
-        }
+        const content::MapData data = content::loadMap(kMapFiles[i]);
+        GameObject& map = scene.createObject("Preview " + data.name);
+        // Far apart and far below the backdrop, so no camera sees another map.
+        map.transform().setPosition({static_cast<float>(i) * 1500.0f - 3000.0f, -600, 2000});
+        const auto [lo, hi] = buildMiniature(map, data);
         map.setActive(false);
         p.maps.push_back(&map);
 
-        GameObject& cam = scene.createObject(std::string("Preview Camera ") + l.name);
-        cam.transform().setPosition(map.transform().position() + vec3{-22, 16, -22});
-        cam.transform().lookAt(map.transform().position());
+        // Seen from a high corner, the whole map in the picture.
+        const vec3 centre = map.transform().position() + (lo + hi) * 0.5f * vec3{1, 0, 1};
+        const float extent = std::max({hi.x - lo.x, hi.z - lo.z, 10.0f}) * 0.5f;
+        GameObject& cam = scene.createObject("Preview Camera " + data.name);
+        cam.transform().setPosition(centre + vec3{-0.95f, 1.05f, -0.95f} * extent);
+        cam.transform().lookAt(centre + vec3{0, -0.15f * extent, 0});
         Camera& c = cam.addComponent<Camera>();
         c.depth = 2;
-        c.fieldOfView = 55;
+        c.fieldOfView = 50;
+        c.farClipPlane = extent * 6;
+        c.clearFlags = CameraClear::Skybox;
+        c.skyTopColor = data.sky.top;
+        c.skyHorizonColor = data.sky.horizon;
+        c.groundColor = data.sky.ground;
         cam.setActive(false);
         p.cams.push_back(&cam);
     }
@@ -506,7 +577,7 @@ void buildMenus(Scene& scene) {
     RenderSettings& rs = RenderSystem::of(world).settings();
     rs.fog = false;
     rs.fogColor = Color{0.55f, 0.62f, 0.58f, 1};
-    rs.fogDensity = 0.035f;
+    rs.fogDensity = 0.006f;  // the foggy map's preview: its whole miniature still shows
     rs.ambientLight = Color{0.45f, 0.48f, 0.55f, 1};
 
     GameObject& sun = scene.createObject("Sun");
@@ -782,6 +853,22 @@ void buildMenus(Scene& scene) {
     });
     button(gunScreen, "Previous", "<", {1, 0.5f}, {-600, 200}, {90, 90}, kButton, [gearRef] { if (gearRef) gearRef->PreviousCharacter(); }, nullptr, 44);
     button(gunScreen, "Next", ">", {1, 0.5f}, {-60, 200}, {90, 90}, kButton, [gearRef] { if (gearRef) gearRef->NextCharacter(); }, nullptr, 44);
+    // A closer look at the gun: the zoom slider, whose lowest step depends on the selected gun.
+    label(gunScreen, "ZoomName", "ZOOM", 20, {1, 0.5f}, {-330, 162}, {120, 30}, TextAnchor::MiddleCenter, kDim, true);
+    GameObject& zoomObj = node(gunScreen, "Zoom");
+    rectAt(zoomObj, {1, 0.5f}, {-330, 200}, {360, 40});
+    Slider& zoomSlider = zoomObj.addComponent<Slider>();
+    zoomSlider.setMaxValue(10);
+    zoomSlider.setMinValue(1);
+    zoomSlider.setWholeNumbers(true);
+    zoomSlider.setValueWithoutNotify(10);
+    SliderSettings& zoomSettings = zoomObj.addComponent<SliderSettings>();
+    zoomSettings.slider = zoomSlider;
+    Ref<SliderSettings> zoomRef = zoomSettings;
+    zoomSlider.onValueChanged.addListener([zoomRef](float) { if (zoomRef) zoomRef->OnChangeFunction(); });
+    PreviewZoom& previewZoom = gunScreen.addComponent<PreviewZoom>();
+    previewZoom.zoom = zoomSettings;
+    previewZoom.camera = gunRoom.camera->getComponent<Camera>();
     button(gunScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, [gearRef, barRef] {
         if (barRef) barRef->ShowAdsOnBackButton();
         if (gearRef) gearRef->GoToPreviousScreen();
