@@ -7,6 +7,7 @@
 #include "content/scenes/menu_scenes.hpp"
 #include "game/menus/GearSelection.hpp"
 #include "game/menus/LevelSelect.hpp"
+#include "game/menus/MapSelection.hpp"
 #include "game/menus/Splash.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "support/picture.hpp"
@@ -87,5 +88,54 @@ TEST_F(MenusRender, SplashAndEveryMenuScreen) {
     tap("Rate");
     shoot("menu_rate");
 }
+
+// The screens a player meets most, on phone shapes: a notched 20:9 phone and a short wide window.
+struct PhoneShape {
+    const char* name;
+    ivec2 size;
+    SafeInsets insets;
+};
+
+class MenusPhoneRender : public MenusRender, public ::testing::WithParamInterface<PhoneShape> {
+protected:
+    void SetUp() override {
+        if (!open(GetParam().size)) GTEST_SKIP() << "no GL context here";
+        m->app->setSafeAreaInsets(GetParam().insets);
+        registerSplashScene(m->world);
+        registerMenusScene(m->world);
+    }
+};
+
+TEST_P(MenusPhoneRender, MainLevelsShopsAndSettings) {
+    const std::string shape = GetParam().name;
+    P::SetIsPlayerNameSet(P::FlagYes);
+    P::SetPlayerName("Agent");
+    P::SetUnlockMap(0, P::FlagYes);
+    P::SetUnlockGun(0, P::FlagYes);
+    P::SetCash(250);
+    P::SetSMap(1);
+    m->world.loadScene("Menus");
+    shoot(shape + "_main", 60);
+    tap("Story");
+    shoot(shape + "_levels");
+    obj("LevelSelection").setActive(false);
+    obj("MainPanel").setActive(true);
+    tap("Guns");
+    shoot(shape + "_guns", 20);
+    obj("GunSelection").setActive(false);
+    obj("MainPanel").setActive(true);
+    tap("Maps");
+    m->world.findObjectOfType<MapSelection>()->NextCharacter();
+    shoot(shape + "_maps", 10);
+    obj("MapSelection").setActive(false);
+    obj("MainPanel").setActive(true);
+    tap("Settings");
+    shoot(shape + "_settings");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MenusPhoneRender,
+                         ::testing::Values(PhoneShape{"notched_2400x1080", {2400, 1080}, {110, 0, 110, 30}},
+                                           PhoneShape{"wide_1920x886", {1920, 886}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
