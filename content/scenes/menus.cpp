@@ -93,6 +93,28 @@ protected:
     unsigned frameHooks() const override { return kUpdate; }
 };
 
+// Shrinks a one-line label's font until its text fits its rect (a long name beside the banner).
+class FitText : public Component {
+public:
+    Ref<Text> text;
+    int largest = 30, smallest = 16;
+
+protected:
+    void lateUpdate() override {
+        Text* t = text.get();
+        const UiRect* r = t ? t->getComponent<UiRect>() : nullptr;
+        if (!t || !r || t->text == fitted_) return;
+        fitted_ = t->text;
+        t->fontSize = largest;
+        const float width = r->canvasRect().width > 0 ? r->canvasRect().width : r->sizeDelta.x;
+        while (t->fontSize > smallest && t->preferredWidth() > width) --t->fontSize;
+    }
+    unsigned frameHooks() const override { return kLateUpdate; }
+
+private:
+    std::string fitted_;
+};
+
 // A button drawn by its image alone: while the image is off, so is its caption (the map screen switches
 // its buy and select buttons by their images).
 class CaptionFollowsImage : public Component {
@@ -642,7 +664,10 @@ void buildMenus(Scene& scene) {
     avatar.getComponent<Image>()->sprite = textures::circle(128);
     TopBarScript& topBar = bar.addComponent<TopBarScript>();
     const Ref<TopBarScript> barRef = topBar;
-    topBar.nameText = &label(bar, "Name", "", 30, {0, 0.5f}, {330, 0}, {440, 60}, TextAnchor::MiddleLeft, kText, true);
+    // The name keeps left of the banner, which the ads put at the top centre.
+    topBar.nameText = &label(bar, "Name", "", 30, {0, 0.5f}, {207, 0}, {210, 60}, TextAnchor::MiddleLeft, kText, true);
+    topBar.nameText->horizontalOverflow = Text::HorizontalOverflow::Overflow;
+    bar.addComponent<FitText>().text = topBar.nameText;
     GameObject& coin = box(bar, "Coin", {1, 0.5f}, {-260, 0}, {44, 44}, Color{1.0f, 0.80f, 0.20f, 1});
     coin.getComponent<Image>()->sprite = textures::circle(128);
     topBar.cashText = &label(bar, "Cash", "", 32, {1, 0.5f}, {-130, 0}, {200, 60}, TextAnchor::MiddleLeft, kText, true);

@@ -28,7 +28,8 @@ LoadingOverlay loadingOverlay(GameObject& canvas) {
     LoadingOverlay o;
     GameObject& veil = safeFrame(canvas, "Loading", kShade);
     o.root = &veil;
-    GameObject& ring = box(veil, "Ring", {0.5f, 0.5f}, {0, 10}, {190, 190}, Color{1, 1, 1, 0.12f});
+    // Below the title and its subtitle, which stay readable through the veil.
+    GameObject& ring = box(veil, "Ring", {0.5f, 0.5f}, {0, 120}, {170, 170}, Color{1, 1, 1, 0.12f});
     ring.getComponent<Image>()->sprite = textures::circle(256, 0.78f);
     GameObject& radial = node(ring, "Radial");
     radial.addComponent<UiRect>().stretch();
@@ -41,7 +42,7 @@ LoadingOverlay loadingOverlay(GameObject& canvas) {
     img.setFillAmount(0);
     o.radial = &img;
     o.percent = &label(ring, "Percent", "", 36, {0.5f, 0.5f}, {0, 0}, {180, 60}, TextAnchor::MiddleCenter, kText, true);
-    label(veil, "Hint", "LOADING", 24, {0.5f, 0.5f}, {0, 140}, {400, 40}, TextAnchor::MiddleCenter, kDim, true);
+    label(veil, "Hint", "LOADING", 24, {0.5f, 0.5f}, {0, 235}, {400, 40}, TextAnchor::MiddleCenter, kDim, true);
     return o;
 }
 
