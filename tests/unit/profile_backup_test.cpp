@@ -303,7 +303,35 @@ TEST(ProfileBackup, ImportRefusesWhatIsNotAProfile) {
              execSql(c, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value NOT NULL);"
                         "INSERT INTO prefs VALUES ('Cash', 'bool', 1)");
          },
-         "key 'Cash' is tagged 'bool'", true},
+         "not defined the way this game defines it", true},
+        // A table whose columns match but whose definition does more: writes refused, another key's row
+        // replaced, "cash" folded into "Cash".
+        {"a prefs table with one more CHECK",
+         [](const std::string& c) {
+             execSql(c, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK (type IN "
+                        "('int','float','string')), value NOT NULL CHECK (length(value) < 4));"
+                        "INSERT INTO prefs VALUES ('Cash', 'int', 5)");
+         },
+         "not defined the way this game defines it", true},
+        {"a prefs table with a UNIQUE value",
+         [](const std::string& c) {
+             execSql(c, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK (type IN "
+                        "('int','float','string')), value NOT NULL UNIQUE);"
+                        "INSERT INTO prefs VALUES ('FirstRun2', 'int', 3)");
+         },
+         "not defined the way this game defines it", true},
+        {"a prefs table whose keys ignore case",
+         [](const std::string& c) {
+             execSql(c, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, type TEXT NOT NULL "
+                        "CHECK (type IN ('int','float','string')), value NOT NULL)");
+         },
+         "not defined the way this game defines it", true},
+        {"a profile with an index of its own",
+         [](const std::string& c) {
+             makeProfile(c, [](PrefStore& p) { p.setInt("Cash", 1); });
+             execSql(c, "CREATE UNIQUE INDEX one_value ON prefs(value)");
+         },
+         "index one_value", true},
         {"a profile with damaged pages",
          [](const std::string& c) {
              makeProfile(c, [](PrefStore& p) {
