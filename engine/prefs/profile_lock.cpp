@@ -34,7 +34,8 @@ ProfileLock::~ProfileLock() {
 }
 
 std::unique_ptr<ProfileLock> ProfileLock::acquire(const std::string& profilePath, const char* holder, int waitMs,
-                                                  std::string* why) {
+                                                  std::string* why, bool* held) {
+    if (held) *held = false;
     const std::string path = lockPath(profilePath);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     // A read-only folder that already has the file still lets the profile be locked.
@@ -55,6 +56,7 @@ std::unique_ptr<ProfileLock> ProfileLock::acquire(const std::string& profilePath
         // An import takes milliseconds; a game holds its profile until it quits.
         const bool worthWaiting = other.rfind("game", 0) != 0;
         if (!worthWaiting || std::chrono::steady_clock::now() >= deadline) {
+            if (held) *held = true;
             if (why) {
                 *why = other.rfind("game ", 0) == 0 ? "another copy of the game (process " + other.substr(5) + ") is using it"
                        : other.rfind("import ", 0) == 0 ? "an import (process " + other.substr(7) + ") is replacing it"

@@ -21,9 +21,9 @@ public:
     // The lock of the profile at profilePath, or null when another process holds it or the lock file
     // cannot be made. `holder` names what takes it ("game", "import"). While the holder named in the file
     // is an import, it is waited for up to waitMs; a game is not waited for. *why says who holds it, or
-    // why the file could not be made.
+    // why the file could not be made; *held is true when another process holds it.
     static std::unique_ptr<ProfileLock> acquire(const std::string& profilePath, const char* holder, int waitMs,
-                                                std::string* why);
+                                                std::string* why, bool* held = nullptr);
 
     static std::string lockPath(const std::string& profilePath) { return profilePath + ".lock"; }
 

@@ -355,6 +355,55 @@ ReadResult readCopy(const std::string& path, SqlitePrefStore::Values* out, std::
     return result;
 }
 
+// Reads the profile where it lies, for when no copy can be written (a full disk): read-only, and in
+// exclusive locking mode, so that SQLite keeps the log's index in memory instead of making a -shm file.
+// As a last resort the file alone is read as immutable, without its log.
+ReadResult readInPlace(const std::string& path, SqlitePrefStore::Values* out, std::string* reason) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '.' || c == '_' || c == '-';
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(c) >> 4];
+            uri += kHex[static_cast<unsigned char>(c) & 0xf];
+        }
+    }
+    ReadResult result = ReadResult::Unreadable;
+    for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((uri + query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            const profile_schema::Check c = profile_schema::check(db);
+            using Kind = profile_schema::Check::Kind;
+            if (c.kind == Kind::Empty) {
+                out->clear();
+                result = ReadResult::Ok;
+            } else if (c.kind == Kind::Sound && readRows(db, out)) {
+                result = ReadResult::Ok;
+            } else if (c.kind == Kind::Damaged || c.kind == Kind::Foreign) {
+                *reason = c.reason;
+                result = ReadResult::Damaged;
+            } else {
+                *reason = c.reason;
+            }
+        } else {
+            *reason = std::string("cannot open it to read: ") + (db ? sqlite3_errmsg(db) : "out of memory");
+        }
+        sqlite3_close(db);
+        if (result != ReadResult::Unreadable) {
+            struct stat wal {};
+            const bool hadLog = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+            if (hadLog && std::strchr(query, '&')) log::warn("Preferences: read {} without its write-ahead log; its last changes may be missing", path);
+            return result;
+        }
+    }
+    return result;
+}
+
 bool sameValues(const SqlitePrefStore::Values& a, const SqlitePrefStore::Values& b) { return a == b; }
 
 std::int64_t steadyMs() {
@@ -385,10 +434,10 @@ bool SqlitePrefStore::readValues(const std::string& path, Values* out, std::stri
     ReadResult result = ReadResult::Unreadable;
     for (int attempt = 0; attempt < 3; ++attempt) {
         result = readCopy(path, out, reason);
-        if (result == ReadResult::Ok) return true;
-        if (result == ReadResult::Unreadable) return false;
+        if (result != ReadResult::Damaged) break;
     }
-    return false;
+    if (result == ReadResult::Unreadable) result = readInPlace(path, out, reason);
+    return result == ReadResult::Ok;
 }
 
 SqlitePrefStore::SqlitePrefStore(std::string path) : path_(std::move(path)) {}
@@ -425,7 +474,8 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path) 
     std::string lockProblem;
     std::error_code ec;
     if (const fs::path parent = fs::path(path).parent_path(); !parent.empty()) fs::create_directories(parent, ec);
-    store->lock_ = ProfileLock::acquire(path, "game", kImportWaitMs, &lockProblem);
+    bool held = false;
+    store->lock_ = ProfileLock::acquire(path, "game", kImportWaitMs, &lockProblem, &held);
     if (!store->lock_) {
         // Someone else writes this profile: play on what it holds now, and write nothing.
         Values values;
@@ -434,8 +484,14 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path) 
             log::warn("Preferences: cannot read {} either ({})", path, reason);
             values.clear();
         }
-        log::warn("Preferences: {} is in use ({}); playing on its values without saving", path, lockProblem);
-        store->detach(std::move(values), "this profile is in use by another copy of the game");
+        if (held) {
+            log::warn("Preferences: {} is in use ({}); playing on its values without saving", path, lockProblem);
+            store->detach(std::move(values), "this profile is in use by another copy of the game");
+        } else {
+            // Without its lock no write can be known to be the only one: the values are played, not saved.
+            log::error("Preferences: {} cannot be locked ({}); playing on its values without saving", path, lockProblem);
+            store->detach(std::move(values), "the profile's folder is read-only");
+        }
         return store;
     }
 
@@ -476,10 +532,9 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path) 
     } else {
         log::error("Preferences: cannot use {} ({}); keeping preferences in memory for this run", path, outcome.reason);
     }
-    store->detach(std::move(values),
-                  outcome.rc != SQLITE_OK && (outcome.rc & 0xff) == SQLITE_FULL ? "the disk is full"
-                  : outcome.reason == "the file is read-only"                    ? "the profile file is read-only"
-                                                                                 : "the profile cannot be written");
+    store->detach(std::move(values), (outcome.rc & 0xff) == SQLITE_FULL       ? "the disk is full"
+                                     : (outcome.rc & 0xff) == SQLITE_READONLY ? "the profile is read-only"
+                                                                              : "the profile cannot be written");
     return store;
 }
 
