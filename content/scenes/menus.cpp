@@ -564,7 +564,7 @@ void buildMenus(Scene& scene) {
     topBar.cashText = &label(bar, "Cash", "", 32, {1, 0.5f}, {-130, 0}, {200, 60}, TextAnchor::MiddleLeft, kText, true);
     // Under the bar: says when progress cannot be saved, empty otherwise.
     bar.addComponent<ProfileSaveNotice>().text =
-        &label(bar, "SaveNotice", "", 20, {0.5f, 1}, {0, 22}, {1000, 32}, TextAnchor::MiddleCenter, Color{1.0f, 0.78f, 0.30f, 1});
+        &label(bar, "SaveNotice", "", 18, {0.5f, 1}, {0, 17}, {1000, 28}, TextAnchor::MiddleCenter, Color{1.0f, 0.78f, 0.30f, 1});
 
     // ---- dialogs that several screens share (made first, drawn last: moved to the end below) ----
     GameObject* infoCard = nullptr;
