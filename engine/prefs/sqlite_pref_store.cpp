@@ -490,7 +490,9 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path) 
         } else {
             // Without its lock no write can be known to be the only one: the values are played, not saved.
             log::error("Preferences: {} cannot be locked ({}); playing on its values without saving", path, lockProblem);
-            store->detach(std::move(values), "the profile's folder is read-only");
+            const bool readOnly = lockProblem.find(std::strerror(EACCES)) != std::string::npos ||
+                                  lockProblem.find(std::strerror(EROFS)) != std::string::npos;
+            store->detach(std::move(values), readOnly ? "the profile's folder is read-only" : "the profile cannot be locked");
         }
         return store;
     }
