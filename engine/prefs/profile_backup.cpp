@@ -468,15 +468,6 @@ ProfileBackupResult importProfile(const std::string& candidatePath, const std::s
     fs::create_directories(folderOf(profilePath), ec);
     if (ec) return refused("cannot create the folder of " + profilePath + ": " + ec.message());
 
-    // The game's own lock: while it is held here no game can start writing the profile, and a game that
-    // holds it is playing on the file that would be replaced.
-    std::string heldBy;
-    const std::unique_ptr<ProfileLock> lock = ProfileLock::acquire(profilePath, "import", 0, &heldBy);
-    if (!lock) {
-        return failed("the profile " + profilePath + " is in use (" + heldBy +
-                      "); quit the game and import again; nothing was imported");
-    }
-
     // The check runs on a private copy beside the profile: SQLite may write while it opens a database
     // (replaying a log, rolling back a journal), and the player's file must stay as it was. The copy that
     // passed is then the very file that goes into place, so nothing can change between check and use.
@@ -512,6 +503,15 @@ ProfileBackupResult importProfile(const std::string& candidatePath, const std::s
     for (const char* suffix : kCompanions) ::unlink((temp.path() + suffix).c_str());
     if (!syncFile(temp.path())) return failed("cannot write " + temp.path() + " to disk: " + errnoText());
 
+    // The game's own lock, taken once the candidate has passed (a refused import leaves not even a lock
+    // file behind): while it is held here no game can start writing the profile, and a game that holds it
+    // is playing on the file that would be replaced.
+    std::string heldBy;
+    const std::unique_ptr<ProfileLock> lock = ProfileLock::acquire(profilePath, "import", 0, &heldBy);
+    if (!lock) {
+        return failed("the profile " + profilePath + " is in use (" + heldBy +
+                      "); quit the game and import again; nothing was imported");
+    }
     std::string aside;
     if (ProfileBackupResult kept = keepAside(profilePath, &aside); !kept.ok()) return kept;
     // Whatever lies beside the profile now is no companion of the file going into place: a log left
