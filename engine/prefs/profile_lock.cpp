@@ -13,12 +13,14 @@
 namespace zen {
 namespace {
 
+constexpr size_t kRecordSize = 32;
+
 std::string holderOf(int fd) {
     char buf[64] = {};
     const ssize_t got = ::pread(fd, buf, sizeof buf - 1, 0);
     if (got <= 0) return {};
     std::string text(buf, static_cast<size_t>(got));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\0' || text.back() == ' ')) text.pop_back();
     // The file is ours, but it is still outside input: keep it to what we write there.
     for (const char c : text)
         if (!(c == ' ' || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return {};
@@ -67,10 +69,12 @@ std::unique_ptr<ProfileLock> ProfileLock::acquire(const std::string& profilePath
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const std::string text = std::string(holder) + " " + std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t put = ::pwrite(fd, text.data(), text.size(), 0);
-    }
+    // One fixed-size record written over the last: truncating first would cost a journal commit on
+    // some file systems, milliseconds at every launch.
+    std::string text = std::string(holder) + " " + std::to_string(::getpid());
+    text.resize(kRecordSize - 1, ' ');
+    text += '\n';
+    [[maybe_unused]] const ssize_t put = ::pwrite(fd, text.data(), text.size(), 0);
     return std::unique_ptr<ProfileLock>(new ProfileLock(fd));
 }
 

@@ -571,7 +571,6 @@ TEST_F(SqlitePrefs, AProfileThatCannotBeWrittenIsPlayedFromMemoryAndSavedLater) 
         store->setInt("Cash", 4000);
         store->setString("PlayerName", "Vera");
     }
-    const std::string before = readBytes(path);
     const std::string folder = fs::path(path).parent_path().string();
 
     // Read-only: another user's view of a file it may only read (root would write it anyway).
@@ -605,7 +604,6 @@ TEST_F(SqlitePrefs, AProfileThatCannotBeWrittenIsPlayedFromMemoryAndSavedLater) 
     EXPECT_EQ(SqlitePrefStore::open(path)->getInt("Cash"), 4100);
 
     // A full disk: no file may grow (the process's file size limit stands in for the disk).
-    const std::string saved = readBytes(path);
     const int full = inChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit {};
@@ -626,8 +624,6 @@ TEST_F(SqlitePrefs, AProfileThatCannotBeWrittenIsPlayedFromMemoryAndSavedLater) 
     });
     EXPECT_EQ(full, 0);
     EXPECT_EQ(SqlitePrefStore::open(path)->getInt("Cash"), 4200);
-    (void)before;
-    (void)saved;
 }
 
 }  // namespace
