@@ -534,8 +534,11 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path) 
     } else {
         log::error("Preferences: cannot use {} ({}); keeping preferences in memory for this run", path, outcome.reason);
     }
+    struct stat st {};
+    const bool there = ::lstat(path.c_str(), &st) == 0;
     store->detach(std::move(values), (outcome.rc & 0xff) == SQLITE_FULL       ? "the disk is full"
                                      : (outcome.rc & 0xff) == SQLITE_READONLY ? "the profile is read-only"
+                                     : there && !readable                     ? "the profile cannot be read"
                                                                               : "the profile cannot be written");
     return store;
 }
