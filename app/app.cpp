@@ -133,11 +133,36 @@ std::shared_ptr<PrefStore> replayProfile(const Options& options, const ReplaySes
                      options.profile->c_str(), session.profile.size());
         return nullptr;
     }
-    std::shared_ptr<PrefStore> store = SqlitePrefStore::open(*options.profile);
-    const std::string difference = describeProfileDifference(session.profile, snapshotProfile(*store));
+    // Judged from a private copy first: a profile that is refused is neither moved aside, nor switched
+    // to another journal, nor given companions; it is left exactly as it was.
+    SqlitePrefStore::Values values;
+    std::string reason;
+    if (!SqlitePrefStore::readValues(*options.profile, &values, &reason)) {
+        std::fprintf(stderr, "zentra: the profile at %s cannot be read as a profile (%s); nothing was changed. "
+                             "Replay without --profile to play it on a copy of the recorded profile\n",
+                     options.profile->c_str(), reason.c_str());
+        return nullptr;
+    }
+    ProfileSnapshot found;
+    for (auto& [key, value] : values) found.push_back({key, value});
+    std::string difference = describeProfileDifference(session.profile, found);
     if (!difference.empty()) {
         std::fprintf(stderr, "zentra: the profile at %s is not the one the replay starts from (%s); nothing was "
                              "changed. Replay without --profile to play it on a copy of the recorded profile\n",
+                     options.profile->c_str(), difference.c_str());
+        return nullptr;
+    }
+    std::shared_ptr<SqlitePrefStore> store = SqlitePrefStore::open(*options.profile);
+    if (!store->persistent()) {
+        std::fprintf(stderr, "zentra: the profile at %s cannot be replayed into: %s; nothing was changed\n",
+                     options.profile->c_str(), store->saveProblem().c_str());
+        return nullptr;
+    }
+    // The lock is ours now; what the file holds can no longer change under the replay.
+    difference = describeProfileDifference(session.profile, snapshotProfile(*store));
+    if (!difference.empty()) {
+        std::fprintf(stderr, "zentra: the profile at %s changed as the replay opened it (%s); nothing was "
+                             "changed by the replay\n",
                      options.profile->c_str(), difference.c_str());
         return nullptr;
     }
@@ -295,7 +320,7 @@ int run(const Options& options) {
 
     if (scene) {
         if (!world.sceneDef(*scene)) {
-            std::fprintf(stderr, "zentra: there is no scene named \"%s\"\n", scene->c_str());
+            std::fprintf(stderr, "zentra: there is no scene named \"%s\"\n", escapeForMessage(*scene).c_str());
             return 2;
         }
         world.loadScene(*scene);

@@ -44,5 +44,9 @@ ParseResult parseOptions(const std::vector<std::string>& args);
 std::string usage();
 // The profile's default place: $XDG_DATA_HOME/zentra/profile.db, else ~/.local/share/zentra/profile.db.
 std::string defaultProfilePath();
+// Text from outside (a scene name on the command line or in a replay) as it may be printed: printable
+// ASCII as it is, quotes and backslashes escaped, every other byte as \xNN, so that no byte of it can
+// move the cursor, change colours or rewrite the terminal.
+std::string escapeForMessage(std::string_view text);
 
 }  // namespace zen::app

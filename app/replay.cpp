@@ -36,6 +36,7 @@ constexpr size_t kMaxKeyBytes = 4096;        // a profile key
 constexpr size_t kMaxValueBytes = 1024 * 1024;
 constexpr size_t kMaxSummaryBytes = 64 * 1024;
 constexpr size_t kMaxVersionBytes = 64;
+constexpr size_t kMaxSceneBytes = 256;
 // A second of play at 60 frames a second per frame chunk: a crash loses at most that much.
 constexpr int kFramesPerChunk = 60;
 constexpr size_t kChunkFlushBytes = 256 * 1024;
@@ -223,7 +224,7 @@ ReplaySession readSession(ByteReader& r) {
         s.frames = r.svarint();
         if (*s.frames < 0) r.fail("the recorded frame bound is negative");
     }
-    if (r.flag()) s.scene = r.str(256, "the scene name's length");
+    if (r.flag()) s.scene = r.str(kMaxSceneBytes, "the scene name's length");
     if (const uint8_t pilot = r.u8(); pilot > 3) r.fail("an unknown autopilot mode");
     else if (pilot > 0) s.autopilot = static_cast<AutopilotMode>(pilot - 1);
     s.worldSeed = r.u64();
@@ -462,6 +463,20 @@ void decodeFrame(ByteReader& r, State& s, ReplayFrame& f) {
     s.mouse = in.mousePosition;
 }
 
+// What the reader would refuse in a profile, said before anything is written: the reader and the writer
+// share one set of limits, so every file the game writes can be played.
+std::string profileProblem(const ProfileSnapshot& profile, const char* which) {
+    for (const ProfileEntry& e : profile) {
+        if (e.key.size() > kMaxKeyBytes)
+            return fmt::format("{} has a key of {} bytes, more than a replay holds ({} bytes at most)", which,
+                               e.key.size(), kMaxKeyBytes);
+        if (const auto* text = std::get_if<std::string>(&e.value); text && text->size() > kMaxValueBytes)
+            return fmt::format("{} holds {} bytes under the key \"{}\", more than a replay holds ({} KiB at most)", which,
+                               text->size(), escapeForMessage(e.key.substr(0, 40)), kMaxValueBytes >> 10);
+    }
+    return {};
+}
+
 std::string describeValue(const PrefStore::Value& v) {
     if (const auto* i = std::get_if<int32_t>(&v)) return std::to_string(*i);
     if (const auto* f = std::get_if<float>(&v)) return fmt::format("{}", *f);
@@ -580,6 +595,25 @@ ReplayWriter::~ReplayWriter() {
 
 std::unique_ptr<ReplayWriter> ReplayWriter::create(const std::string& path, const ReplaySession& session,
                                                    std::string& error) {
+    // Everything the reader checks in a header is checked here, before the file is touched.
+    if (session.scene && session.scene->size() > kMaxSceneBytes) {
+        error = fmt::format("cannot record: a scene name of {} bytes is longer than a replay holds ({} at most)",
+                            session.scene->size(), kMaxSceneBytes);
+        return nullptr;
+    }
+    if (const std::string problem = profileProblem(session.profile, "the profile"); !problem.empty()) {
+        error = "cannot record: " + problem + "; nothing was recorded";
+        return nullptr;
+    }
+    std::vector<uint8_t> header;
+    ByteWriter hw(header);
+    writeSession(hw, session);
+    if (header.size() > kMaxChunkBytes) {
+        error = fmt::format("cannot record: the profile takes {} MiB, more than a replay holds ({} MiB at most); "
+                            "nothing was recorded", header.size() >> 20, kMaxChunkBytes >> 20);
+        return nullptr;
+    }
+
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         error = fmt::format("cannot write the replay to {}: it is not a regular file", path);
@@ -617,9 +651,6 @@ std::unique_ptr<ReplayWriter> ReplayWriter::create(const std::string& path, cons
     if (std::fwrite(preamble.data(), 1, preamble.size(), file) != preamble.size())
         w->error_ = std::strerror(errno);
 
-    std::vector<uint8_t> header;
-    ByteWriter hw(header);
-    writeSession(hw, session);
     w->writeChunk('H', header);
     w->state_->ticks = session.startTicks;
     if (w->failed()) {
@@ -684,6 +715,9 @@ bool ReplayWriter::finish(const ReplayEnding& ending) {
     w.varint(static_cast<uint64_t>(frames_));
     w.u8(static_cast<uint8_t>(std::clamp(ending.status, 0, 255)));
     w.str(ending.summary.size() > kMaxSummaryBytes ? ending.summary.substr(0, kMaxSummaryBytes) : ending.summary);
+    // An end the reader would refuse would make the whole file unplayable; better none, and say so.
+    if (const std::string problem = profileProblem(ending.profile, "the profile at the end"); !problem.empty())
+        error_ = problem;
     writeProfile(w, ending.profile);
     writeChunk('E', payload);
     if (!failed() && ::fsync(::fileno(file_)) != 0) error_ = std::strerror(errno);

@@ -30,6 +30,7 @@
 #include "game/menus/SliderSettings.hpp"
 #include "game/menus/Tips.hpp"
 #include "game/menus/TopBarScript.hpp"
+#include "game/profile/ProfileSaveNotice.hpp"
 #include "game/menus/TouchLayoutEditor.hpp"
 #include "game/misc/ComfortSettings.hpp"
 #include "game/misc/RotateObject.hpp"
@@ -671,6 +672,9 @@ void buildMenus(Scene& scene) {
     GameObject& coin = box(bar, "Coin", {1, 0.5f}, {-260, 0}, {44, 44}, Color{1.0f, 0.80f, 0.20f, 1});
     coin.getComponent<Image>()->sprite = textures::circle(128);
     topBar.cashText = &label(bar, "Cash", "", 32, {1, 0.5f}, {-130, 0}, {200, 60}, TextAnchor::MiddleLeft, kText, true);
+    // Under the bar: says when progress cannot be saved, empty otherwise.
+    bar.addComponent<ProfileSaveNotice>().text =
+        &label(bar, "SaveNotice", "", 18, {0.5f, 1}, {0, 17}, {1000, 28}, TextAnchor::MiddleCenter, Color{1.0f, 0.78f, 0.30f, 1});
 
     // ---- dialogs that several screens share (made first, drawn last: moved to the end below) ----
     GameObject* infoCard = nullptr;

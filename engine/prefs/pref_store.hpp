@@ -60,6 +60,12 @@ public:
 
     // True when written values survive the process.
     virtual bool persistent() const { return false; }
+    // Empty while every write reaches the place the store keeps its values; otherwise, in words the
+    // player can read, why progress is not being saved.
+    virtual std::string saveProblem() const { return {}; }
+    // Keeps a copy of what the store holds beside it before a change that cannot be undone, tagged with
+    // `why` ("before-first-run"); the copy's path, or empty when none was made (the log says why).
+    virtual std::string keepCopy(std::string_view /*why*/) { return {}; }
 
 protected:
     // The stored value, or nothing when the key is absent or its stored value is unusable.
@@ -102,14 +108,30 @@ private:
 // a power cut can lose the last few writes but never leaves a half-written file. FULL would add an
 // fsync per write, milliseconds on phone flash, for settings that are rewritten all the time.
 // The file and its -wal/-shm companions are readable by their owner only (0600).
+//
+// One process writes a profile at a time: the store holds the profile's lock (ProfileLock) for its life.
+// When the file cannot be written (another copy of the game holds the lock, the file or its folder is
+// read-only, the disk is full), the store holds the profile's values in memory instead: the player sees
+// their progress, saveProblem() says it is not being saved, and the store keeps trying. It saves only
+// onto the very values it read, so it never writes over progress another process made meanwhile.
+class ProfileLock;
+
 class SqlitePrefStore final : public PrefStore {
 public:
+    using Values = std::map<std::string, Value, std::less<>>;
+
     // Never fails. Creates the parent folders and the file as needed. A file that is not a sound store
     // of the format above (not SQLite, damaged, another schema, rows whose type tag or storage class is
-    // wrong) is renamed to "<path>.corrupt-<YYYYmmdd-HHMMSS>[-N]" with its -wal/-shm companions, the log
-    // names both paths, and a fresh store starts at path. When no file can be used at all the store
-    // keeps its values in memory for this run (persistent() is false) and the log says why.
+    // wrong, not a regular file at all) is renamed to "<path>.corrupt-<YYYYmmdd-HHMMSS>[-N]" with its
+    // -wal/-shm companions, the log names both paths, and a fresh store starts at path. A sound file
+    // that cannot be written is read into memory (see above). When nothing can be read either, the store
+    // starts empty in memory; persistent() is false in both cases and the log says why.
     static std::unique_ptr<SqlitePrefStore> open(const std::string& path);
+
+    // The values of the profile at path, read without changing anything there: the file and its log are
+    // read from a private copy, so no companion file appears beside it and no journal is rolled back in
+    // place. False with *reason when it is not a readable profile; a missing file reads as empty.
+    static bool readValues(const std::string& path, Values* out, std::string* reason);
 
     ~SqlitePrefStore() override;
 
@@ -117,7 +139,14 @@ public:
     void deleteKey(std::string_view key) override;
     void deleteAll() override;
     std::vector<std::string> keys() override;
-    bool persistent() const override { return persistent_; }
+    bool persistent() const override { return db_ != nullptr && !detached_; }
+    std::string saveProblem() const override;
+    std::string keepCopy(std::string_view why) override;
+
+    // Tries at once to write the values held in memory to the file and to go back to writing every
+    // change there. True when the store writes to its file (again). Writes try by themselves, at most
+    // every couple of seconds, and the store tries once more when it closes.
+    bool retrySave();
 
     const std::string& path() const { return path_; }
     // Where a damaged file found at open went; empty when none was moved.
@@ -137,14 +166,28 @@ private:
     void reportFailure(const char* what, int rc);
     void reportSuccess();
     bool step(Statement s, const char* what);
+    // A write the file refused: the store goes on in memory from what the file holds, plus this change.
+    bool detachAfter(int rc, const char* what);
+    void detach(Values values, std::string problem);
+    void changedInMemory();
+    bool readAll(Values* out);
 
     std::string path_;
     std::string movedAside_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* statements_[StatementCount] = {};
-    bool persistent_ = false;
     int lastFailure_ = 0;
     std::set<std::string, std::less<>> reportedBadKeys_;
+    std::unique_ptr<ProfileLock> lock_;
+
+    // Not writing to the file: the values live here, `baseline_` is what the file held when they were read.
+    bool detached_ = false;
+    Values values_;
+    Values baseline_;
+    bool changed_ = false;
+    bool givenUp_ = false;  // the file changed under us: saving would overwrite another's progress
+    std::string problem_;
+    std::int64_t nextTryMs_ = 0;  // steady clock, milliseconds
 };
 
 // The process-wide store that game code reads and writes. Main thread only, like the rest of the game.

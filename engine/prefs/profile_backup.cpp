@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/prefs/profile_lock.hpp"
 #include "engine/prefs/profile_schema.hpp"
 
 namespace zen {
@@ -329,6 +330,23 @@ ProfileBackupResult keepAside(const std::string& path, std::string* aside) {
     return {Status::Done, {}, {}, 0};
 }
 
+// The suffix ("-wal", ".lock") when path names one of the files that belong to the profile at profilePath,
+// by name or as the same file; empty otherwise.
+std::string companionOf(const std::string& path, const std::string& profilePath) {
+    std::error_code ec;
+    const fs::path mine = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    const fs::path profile = fs::weakly_canonical(fs::absolute(profilePath, ec), ec);
+    for (const std::string suffix : {"-wal", "-shm", "-journal", ".lock"}) {
+        const std::string companion = profilePath + suffix;
+        if (mine == fs::path(profile.string() + suffix)) return suffix.substr(1);
+        struct stat a {}, b {};
+        if (::stat(path.c_str(), &a) == 0 && ::stat(companion.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+            a.st_ino == b.st_ino)
+            return suffix.substr(1);
+    }
+    return {};
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -353,6 +371,12 @@ ProfileBackupResult exportProfile(const std::string& profilePath, const std::str
                            " is not a profile (not an SQLite file); nothing was exported");
         case FileKind::Sqlite:
             break;
+    }
+
+    // The profile's companions hold part of it or coordinate the processes that use it; a copy written
+    // over one would be deleted by the next open, or would let two games each think the profile theirs.
+    if (const std::string companion = companionOf(destPath, profilePath); !companion.empty()) {
+        return refused(destPath + " is the profile's own " + companion + " file; nothing was exported");
     }
 
     // Only a regular file is ours to replace; a folder, a device or a link at that name is someone else's.
@@ -479,8 +503,20 @@ ProfileBackupResult importProfile(const std::string& candidatePath, const std::s
     for (const char* suffix : kCompanions) ::unlink((temp.path() + suffix).c_str());
     if (!syncFile(temp.path())) return failed("cannot write " + temp.path() + " to disk: " + errnoText());
 
+    // The game's own lock, taken once the candidate has passed (a refused import leaves not even a lock
+    // file behind): while it is held here no game can start writing the profile, and a game that holds it
+    // is playing on the file that would be replaced.
+    std::string heldBy;
+    const std::unique_ptr<ProfileLock> lock = ProfileLock::acquire(profilePath, "import", 0, &heldBy);
+    if (!lock) {
+        return failed("the profile " + profilePath + " is in use (" + heldBy +
+                      "); quit the game and import again; nothing was imported");
+    }
     std::string aside;
     if (ProfileBackupResult kept = keepAside(profilePath, &aside); !kept.ok()) return kept;
+    // Whatever lies beside the profile now is no companion of the file going into place: a log left
+    // there would be read as the imported file's own.
+    for (const char* suffix : kCompanions) ::unlink((profilePath + suffix).c_str());
     if (!temp.publishAs(profilePath, &reason)) {
         restoreAside(aside, profilePath);
         return failed(reason + "; nothing was imported");

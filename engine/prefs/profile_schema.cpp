@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <iterator>
+#include <string_view>
 
 namespace zen::profile_schema {
 namespace {
@@ -14,6 +15,60 @@ constexpr const char* kFirstBadRow =
     "(type = 'int' AND typeof(value) = 'integer' AND value BETWEEN -2147483648 AND 2147483647) OR "
     "(type = 'float' AND typeof(value) = 'real') OR "
     "(type = 'string' AND typeof(value) = 'text'))) LIMIT 1";
+
+// The words of an SQL definition, for comparing two definitions as SQLite reads them: comments and
+// spacing dropped, keywords and identifiers in lower case with their quotes taken off, string literals
+// kept as they are (their case matters: 'int' is not 'INT').
+std::vector<std::string> sqlTokens(std::string_view sql) {
+    std::vector<std::string> out;
+    auto lower = [](std::string_view text) {
+        std::string word(text);
+        for (char& c : word)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return word;
+    };
+    std::size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            ++i;
+        } else if (sql.substr(i, 2) == "--") {
+            while (i < sql.size() && sql[i] != '\n') ++i;
+        } else if (sql.substr(i, 2) == "/*") {
+            const std::size_t end = sql.find("*/", i + 2);
+            i = end == std::string_view::npos ? sql.size() : end + 2;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            std::string text;
+            std::size_t j = i + 1;
+            for (; j < sql.size(); ++j) {
+                if (sql[j] != close) {
+                    text += sql[j];
+                } else if (close != ']' && j + 1 < sql.size() && sql[j + 1] == close) {
+                    text += close;
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            out.push_back(c == '\'' ? "'" + text + "'" : lower(text));
+            i = j + 1;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '$' || static_cast<unsigned char>(c) >= 0x80) {
+            std::size_t j = i;
+            while (j < sql.size() && ((sql[j] >= 'A' && sql[j] <= 'Z') || (sql[j] >= 'a' && sql[j] <= 'z') ||
+                                      (sql[j] >= '0' && sql[j] <= '9') || sql[j] == '_' || sql[j] == '$' ||
+                                      static_cast<unsigned char>(sql[j]) >= 0x80))
+                ++j;
+            out.push_back(lower(sql.substr(i, j - i)));
+            i = j;
+        } else {
+            out.emplace_back(1, c);
+            ++i;
+        }
+    }
+    return out;
+}
 
 Check unreadable(sqlite3* db, int rc, const std::string& what) {
     return {Check::Kind::Unreadable, what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc};
@@ -97,6 +152,23 @@ Check check(sqlite3* db) {
     if (rc != SQLITE_DONE) return unreadable(db, rc, "schema");
     if (!matches || count != std::size(kExpected))
         return {Check::Kind::Damaged, "table prefs has columns of another layout"};
+
+    // The columns alone do not make the table: a CHECK, a UNIQUE, a collation or a conflict clause more
+    // and writes are refused, replace another key's row, or fold "cash" into "Cash". The table must be
+    // defined exactly as the game creates it; its one index is then the key's own.
+    rows.clear();
+    rc = queryTexts(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", &rows);
+    if (rc != SQLITE_OK) return unreadable(db, rc, "schema");
+    if (rows.size() != 1 || sqlTokens(rows[0]) != sqlTokens(kCreateTable))
+        return {Check::Kind::Damaged, "table prefs is not defined the way this game defines it"};
+    rows.clear();
+    rc = queryTexts(db,
+                    "SELECT type || ' ' || name FROM sqlite_master WHERE name LIKE 'sqlite\\_%' ESCAPE '\\' "
+                    "AND name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY name",
+                    &rows);
+    if (rc != SQLITE_OK) return unreadable(db, rc, "schema");
+    if (rows != std::vector<std::string>{"index sqlite_autoindex_prefs_1"})
+        return {Check::Kind::Damaged, "table prefs has indexes this game does not make"};
 
     rc = sqlite3_prepare_v2(db, kFirstBadRow, -1, &stmt, nullptr);
     if (rc != SQLITE_OK) return unreadable(db, rc, "row check");

@@ -45,6 +45,20 @@ int flagOf(const Ref<Toggle>& t) {
 void GameStateManager::awake() {
     instance = this;
     pid = -1;
+    gameMode();
+}
+
+int GameStateManager::gameMode() {
+    if (!gameModeRead_) {
+        gameMode_ = PlayerPrefsManager::GetGameMode();
+        gameModeRead_ = true;
+    }
+    return gameMode_;
+}
+
+int GameStateManager::currentGameMode() {
+    if (GameStateManager* gsm = instance.get()) return gsm->gameMode();
+    return PlayerPrefsManager::GetGameMode();
 }
 
 void GameStateManager::onDestroy() {
@@ -70,8 +84,7 @@ void GameStateManager::start() {
     show(gameplayScreen, false);
     setText(stateText, "");
 
-    const int mode = PlayerPrefsManager::GetGameMode();
-    gameMode_ = mode;
+    const int mode = gameMode();
     if (mode == 0) {
         survivalTimeCounter = 0;
         timeCheck = false;
@@ -297,7 +310,7 @@ void GameStateManager::FinishedSurvivalMode() {
     timeCheck = false;
     show(survivalResultScreen, true);
     if (source && winEffect) source->playOneShot(winEffect);
-    const int mode = PlayerPrefsManager::GetGameMode();
+    const int mode = gameMode();
     int reward = 0;
     if (mode == 0) {
         const int seconds = static_cast<int>(survivalTimeCounter);

@@ -109,6 +109,12 @@ public:
     void LevelsButton();
     void NextButton();
 
+    // The game mode of this mission, read from the profile once, when first asked, and kept: another
+    // copy of the game writing the profile cannot turn a survival match into versus half-way.
+    int gameMode();
+    // The current mission's mode, for the components of its scene; the profile's when no mission runs.
+    static int currentGameMode();
+
     // The result flows, run when their delay is over.
     void LevelCompleted();
     void FinishedSurvivalMode();
@@ -133,8 +139,9 @@ private:
     void leaveToMenus(int next);
     Routine survivalCompleted(float time, int enemyKillCounter);
 
-    // GameMode as read at start; nothing changes it during a mission, and the clock asks every frame.
+    // GameMode as read once; nothing changes it during a mission, and the clock asks every frame.
     int gameMode_ = -1;
+    bool gameModeRead_ = false;
 };
 
 }  // namespace zen

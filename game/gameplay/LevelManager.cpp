@@ -22,7 +22,7 @@ void LevelManager::start() {
 
 void LevelManager::CutSceneCompleted() {
     if (cam) cam->setActive(false);
-    const int mode = PlayerPrefsManager::GetGameMode();
+    const int mode = GameStateManager::currentGameMode();
     ArenaSpawner* spawner = nullptr;
     if (mode == 0)
         spawner = survivalMode.get();

@@ -30,7 +30,7 @@ void SetName::awake() {
 
 void SetName::start() {
     kills = 0;
-    if (PlayerPrefsManager::GetGameMode() != kVersusMode) return;
+    if (GameStateManager::currentGameMode() != kVersusMode) return;
     if (GameStateManager* gsm = GameStateManager::instance.get())
         myID = gsm->PlayerActivated(gameObject());
     else
@@ -39,7 +39,7 @@ void SetName::start() {
 
 void SetName::KilledSomeone() {
     ++kills;
-    if (PlayerPrefsManager::GetGameMode() != kVersusMode) return;
+    if (GameStateManager::currentGameMode() != kVersusMode) return;
     if (GameStateManager* gsm = GameStateManager::instance.get()) gsm->UpdateMyScore(myID, kills);
 }
 

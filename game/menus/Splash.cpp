@@ -1,5 +1,6 @@
 #include "game/menus/Splash.hpp"
 
+#include "engine/prefs/pref_store.hpp"
 #include "engine/render/render_system.hpp"
 #include "game/menus/MenuCommon.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
@@ -12,11 +13,21 @@ void Splash::awake() {
     if (deleteAllWhenStart) PlayerPrefsManager::DeleteAllData();
     w.app().setSleepTimeout(-1);  // never dim while the game runs
 
-    // Any non-zero value means the profile was set up, not only 3.
+    // Any non-zero value means the profile was set up, not only 3. A profile without the marker that
+    // holds anything else was not made by a first run that never happened: its marker was lost (an edit,
+    // a damaged row, an old tool). Erasing it on that guess would cost the player everything, so a copy
+    // is kept beside it, it keeps every value and only gets the first-run values it lacks.
     if (PlayerPrefsManager::GetFirstRun() == 0) {
-        PlayerPrefsManager::WriteFirstRunValues(startingScore, w.clock().nowTicks(), [&w] {
-            RenderSystem::of(w).quality().setQualityLevel(0, false);
-        });
+        const auto applyQuality = [&w] { RenderSystem::of(w).quality().setQualityLevel(0, false); };
+        if (PlayerPrefsManager::HoldsProgress()) {
+            const std::string copy = PlayerPrefs::store().keepCopy("before-first-run");
+            log::warn("Splash: the profile has no first-run marker but holds {} keys; keeping them{} and adding only "
+                      "the first-run values it lacks",
+                      PlayerPrefs::store().keys().size(), copy.empty() ? std::string() : " (a copy is kept as " + copy + ")");
+            PlayerPrefsManager::CompleteFirstRunValues(startingScore, w.clock().nowTicks(), applyQuality);
+        } else {
+            PlayerPrefsManager::WriteFirstRunValues(startingScore, w.clock().nowTicks(), applyQuality);
+        }
     }
 
     if (PlayerPrefsManager::IsFlagSet(PlayerPrefsManager::GetIsGDPRSet())) {

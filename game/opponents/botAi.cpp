@@ -3,6 +3,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/renderers.hpp"
+#include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/SetName.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/opponents/FighterRoster.hpp"
@@ -22,7 +23,7 @@ constexpr int kSurvivalMode = 0;
 
 void botAi::awake() {
     // The mode does not change during a match; reading it here keeps the profile out of every frame.
-    survival_ = PlayerPrefsManager::GetGameMode() == kSurvivalMode;
+    survival_ = GameStateManager::currentGameMode() == kSurvivalMode;
     ammo = clipSize;
     if (!nma) nma = getComponent<NavMeshAgent>();
     tpEff = getComponent<tpEffect>();

@@ -30,7 +30,7 @@ int saturate(int64_t v) {
 }  // namespace
 
 void dummyAi::awake() {
-    if (PlayerPrefsManager::GetGameMode() != kSurvivalMode) return;
+    if (GameStateManager::currentGameMode() != kSurvivalMode) return;
     if (SurvivalMode* spawner = SurvivalMode::instance.get())
         spawner->OnBotActive(gameObject());
     else
@@ -65,7 +65,7 @@ void dummyAi::ApplyDamage(int dmg, std::string_view name, std::string_view col, 
     }
     Die();
 
-    const int mode = PlayerPrefsManager::GetGameMode();
+    const int mode = GameStateManager::currentGameMode();
     if (mode != kSurvivalMode && mode != kVersusMode) return;
     creditKill(sName, mode);
 
@@ -99,7 +99,7 @@ void dummyAi::creditKill(SetName* sName, int mode) {
 }
 
 void dummyAi::Die() {
-    const int mode = PlayerPrefsManager::GetGameMode();
+    const int mode = GameStateManager::currentGameMode();
     if (mode == kSurvivalMode) {
         if (SurvivalMode* spawner = SurvivalMode::instance.get()) spawner->OnBotDie(gameObject());
     } else if (mode == kVersusMode) {

@@ -331,3 +331,40 @@ void PlayerPrefsManager::WriteFirstRunValues(int startingCash, std::uint64_t now
     SetLastChestOpen(std::to_string(nowTicks));
     SetCash(startingCash);
 }
+
+bool PlayerPrefsManager::HoldsProgress() {
+    for (const std::string& key : PlayerPrefs::store().keys())
+        if (key != FirstRunPref && key != NextPref) return true;
+    return false;
+}
+
+void PlayerPrefsManager::CompleteFirstRunValues(int startingCash, std::uint64_t nowTicks,
+                                                const std::function<void()>& afterGraphicsSettings) {
+    auto absent = [](const std::string& key) { return !PlayerPrefs::hasKey(key); };
+    auto fill = [&](const char* key, int value) {
+        if (absent(key)) setInt(key, value);
+    };
+    SetFirstRun(FlagYes);
+    fill(IsGDPRSetPref, FlagNo);
+    fill(AmbientSoundPref, FlagYes);
+    fill(AmbientMusicPref, FlagYes);
+    fill(GameDifficultyPref, FirstRunDifficulty);
+    const bool newGraphics = absent(QualityPref);
+    fill(QualityPref, 0);
+    fill(ResolutionPref, FirstRunResolution);
+    if (newGraphics && afterGraphicsSettings) afterGraphicsSettings();
+    fill(TotalEnemyKilledPref, 0);
+    if (absent(PlayerNamePref)) SetPlayerName(DefaultPlayerName);
+    fill(IsPlayerNameSetPref, FlagYes);
+    fill(LevelsOfStory_OnePref, 1);
+    fill(LevelsOfStory_TwoPref, 1);
+    fill(TutorialPref, FlagNo);
+    if (absent(UnlockGunKey(0))) SetUnlockGun(0, FlagYes);
+    if (absent(UnlockMapKey(0))) SetUnlockMap(0, FlagYes);
+    fill(CurrentlySelectedGunPref, 0);
+    fill(CurrentlySelectedCharacterPref, 0);
+    fill(SensitivityPref, FirstRunSensitivity);
+    fill(EnergyPref, FirstRunEnergy);
+    if (absent(LastChestOpenPref)) SetLastChestOpen(std::to_string(nowTicks));
+    if (absent(CashPref)) SetCash(startingCash);
+}

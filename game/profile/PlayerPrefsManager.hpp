@@ -165,4 +165,13 @@ public:
     // settings are written, the moment the launch applies the quality level.
     static void WriteFirstRunValues(int startingCash, std::uint64_t nowTicks,
                                     const std::function<void()>& afterGraphicsSettings = {});
+
+    // True when the store holds any key besides the first-run marker and `Next`, which every launch
+    // writes: progress, settings, anything a player could lose.
+    static bool HoldsProgress();
+    // Sets up a profile that holds progress but no first-run marker without erasing anything: the marker
+    // becomes 3 and each first-run key that is absent gets its first-run value (the starting cash only
+    // when there is no balance at all); every stored value stays as it is.
+    static void CompleteFirstRunValues(int startingCash, std::uint64_t nowTicks,
+                                       const std::function<void()>& afterGraphicsSettings = {});
 };

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <random>
 
+#include "app/replay.hpp"
+#include "engine/prefs/pref_store.hpp"
 #include "support/process.hpp"
 
 namespace fs = std::filesystem;
@@ -90,6 +92,49 @@ TEST_F(AppCli, GarbageProfileIsMovedAsideAndAFreshStoreIsUsed) {
     std::string magic(15, '\0');
     in.read(magic.data(), 15);
     EXPECT_EQ(magic, "SQLite format 3");
+}
+
+// A scene name comes from the command line or from a replay file, so it may hold any byte; printed as it
+// is, an escape sequence in it would rewrite the player's terminal.
+TEST_F(AppCli, UnknownSceneNamesArePrintedEscaped) {
+    const fs::path dir = freshDir("scene-name");
+    const std::string hostile = "Menus\x1b]0;owned\x07\x1b[2J\r\"x";
+    const std::string shown = "Menus\\x1b]0;owned\\x07\\x1b[2J\\x0d\\\"x";
+
+    const auto direct = runZentra("--headless --frames 1 --profile " + shellQuote((dir / "p.db").string()) +
+                                  " --scene " + shellQuote(hostile));
+    EXPECT_EQ(direct.status, 2) << direct.output;
+
+    zen::app::ReplaySession session;
+    session.scene = hostile;
+    std::string error;
+    const std::string file = (dir / "hostile.zrp").string();
+    auto writer = zen::app::ReplayWriter::create(file, session, error);
+    ASSERT_TRUE(writer) << error;
+    ASSERT_TRUE(writer->finish({}));
+    const auto replayed = runZentra("--headless --replay " + shellQuote(file));
+    EXPECT_EQ(replayed.status, 2) << replayed.output;
+
+    for (const auto* r : {&direct, &replayed}) {
+        EXPECT_NE(r->output.find("no scene named \"" + shown + "\""), std::string::npos) << r->output;
+        EXPECT_EQ(r->output.find('\x1b'), std::string::npos) << "an escape byte reached the terminal";
+        EXPECT_EQ(r->output.find('\x07'), std::string::npos);
+    }
+}
+
+// Two games on one profile: the second plays on it without writing, and says so; the first keeps its
+// profile to itself.
+TEST_F(AppCli, ASecondGameOnAProfileInUseWritesNothingAndSaysSo) {
+    const fs::path dir = freshDir("second-game");
+    const std::string profile = (dir / "p.db").string();
+    auto first = zen::SqlitePrefStore::open(profile);
+    first->setInt("FirstRun2", 3);
+    first->setInt("Cash", 321);
+    const auto r = runZentra("--headless --frames 30 --profile " + shellQuote(profile));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("is in use"), std::string::npos) << r.output;
+    EXPECT_FALSE(first->hasKey("Next")) << "the second game wrote to the first one's profile";
+    EXPECT_EQ(first->getInt("Cash"), 321);
 }
 
 TEST_F(AppCli, HelpPrintsUsage) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "app/replay.hpp"
@@ -156,6 +157,26 @@ TEST_F(Replay, DamagedForeignOrMismatchedFilesAreRefusedAndChangeNothing) {
     EXPECT_NE(mismatch.output.find("is not the one the replay starts from (Cash is 1, expected 500)"), std::string::npos)
         << tail(mismatch.output);
     EXPECT_EQ(profileAt(other), otherBefore);
+
+    // Refused before it is opened for writing: not moved aside, not switched to another journal, no
+    // companion or lock file beside it, byte for byte as it was.
+    {
+        test::TempDir own("zentra-replay-target");
+        seedProfile(own.file("other.db"), 1);
+        std::string junk(8192, '\0');
+        for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 7919 + 13) % 251);
+        test::writeBytes(own.file("damaged.db"), junk);
+        for (const char* name : {"other.db", "damaged.db"}) {
+            SCOPED_TRACE(name);
+            const std::string before = test::readBytes(own.file(name));
+            const std::set<std::string> namesBefore = own.names();
+            const auto r = test::runZentra(replayArgs(file, own.file(name)));
+            EXPECT_EQ(r.status, 2) << tail(r.output);
+            EXPECT_NE(r.output.find("nothing was changed"), std::string::npos) << tail(r.output);
+            EXPECT_EQ(own.names(), namesBefore);
+            EXPECT_TRUE(test::readBytes(own.file(name)) == before) << "the refused profile changed";
+        }
+    }
 
     // What a crash leaves, the file up to its last whole part: it plays, and says there is no outcome.
     size_t lastPart = 0;

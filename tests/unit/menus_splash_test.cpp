@@ -8,6 +8,9 @@
 #include "game/menus/MenuCommon.hpp"
 #include "game/menus/Splash.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
+#include "engine/platform/log.hpp"
+#include "engine/prefs/pref_store.hpp"
+#include "support/temp_dir.hpp"
 #include "unit/menus_fixture.hpp"
 
 using namespace zen;
@@ -156,6 +159,66 @@ TEST_F(MenusSplash, AnyNonZeroFirstRunFlagCountsAsSetUpAndDeleteAllMakesEveryLau
     EXPECT_EQ(P::GetCash(), 100);
     EXPECT_EQ(P::GetIsGDPRSet(), 0);
     EXPECT_TRUE(panel->activeSelf());
+}
+
+// A profile whose first-run marker is missing or 0 but that holds progress was set up before and lost
+// its marker: the launch keeps every value, adds only the first-run values it lacks, and says so.
+TEST_F(MenusSplash, AProfileWithProgressButNoFirstRunMarkerKeepsItsProgress) {
+    for (const bool markerAbsent : {true, false}) {
+        SCOPED_TRACE(markerAbsent ? "marker absent" : "marker 0");
+        test::MenusWorld w;
+        if (!markerAbsent) P::SetFirstRun(0);
+        P::SetCash(4321);
+        P::SetUnlockGun(3, P::FlagYes);
+        P::SetLevelsOfStory_One(6);
+        P::SetPlayerName("Vera");
+        P::SetIsGDPRSet(P::FlagYes);
+        zen::log::Capture capture;
+        w.world.registerScene({"Splash", 0, {[](Scene& s) { s.createObject("Splash").addComponent<Splash>(); }}});
+        w.standIn("Menus", 1);
+        w.world.loadScene(0);
+        w.frames(1);
+        EXPECT_EQ(P::GetFirstRun(), P::FlagYes);
+        EXPECT_EQ(P::GetCash(), 4321);
+        EXPECT_EQ(P::GetUnlockGun(3), P::FlagYes);
+        EXPECT_EQ(P::GetLevelsOfStory_One(), 6);
+        EXPECT_EQ(P::GetPlayerName(), "Vera");
+        EXPECT_EQ(P::GetIsGDPRSet(), P::FlagYes);
+        // What it lacked it now has.
+        EXPECT_EQ(P::GetUnlockGun(0), P::FlagYes);
+        EXPECT_EQ(P::GetUnlockMap(0), P::FlagYes);
+        EXPECT_EQ(P::GetEnergy(), P::FirstRunEnergy);
+        EXPECT_EQ(P::GetLevelsOfStory_Two(), 1);
+        EXPECT_TRUE(capture.contains("no first-run marker")) << "the launch does not say what it did";
+    }
+}
+
+// On the disk store the profile is also copied aside before anything is written to it.
+TEST(MenusSplashOnDisk, AMarkerlessProfileIsCopiedAsideBeforeTheLaunchWritesToIt) {
+    test::TempDir dir;
+    const std::string path = dir.file("profile.db");
+    {
+        auto store = SqlitePrefStore::open(path);
+        store->setInt("Cash", 777);
+        store->setInt("UnlockCharacter2", 3);
+    }
+    test::MenusWorld w;
+    PlayerPrefs::setStore(std::shared_ptr<PrefStore>(SqlitePrefStore::open(path)));
+    w.world.registerScene({"Splash", 0, {[](Scene& s) { s.createObject("Splash").addComponent<Splash>(); }}});
+    w.standIn("Menus", 1);
+    w.world.loadScene(0);
+    w.frames(1);
+    EXPECT_EQ(P::GetCash(), 777);
+    EXPECT_EQ(P::GetUnlockMap(2), P::FlagYes);
+    PlayerPrefs::setStore(nullptr);
+
+    std::string copy;
+    for (const std::string& name : dir.names())
+        if (name.rfind("profile.db.before-first-run-", 0) == 0) copy = dir.file(name);
+    ASSERT_FALSE(copy.empty()) << "no copy kept beside the profile";
+    auto kept = SqlitePrefStore::open(copy);
+    EXPECT_EQ(kept->keys(), (std::vector<std::string>{"Cash", "UnlockCharacter2"}));
+    EXPECT_EQ(kept->getInt("Cash"), 777);
 }
 
 TEST_F(MenusSplash, WithoutAnAdManagerTemplateItLogsAndStillLoads) {

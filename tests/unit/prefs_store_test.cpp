@@ -2,6 +2,7 @@
 // from files that cannot be trusted.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -431,6 +432,198 @@ TEST_F(SqlitePrefs, AFileLockedByAnotherProcessIsLeftAlone) {
     sqlite3_close(other);
     store.reset();
     EXPECT_EQ(SqlitePrefStore::open(path)->getInt("Cash"), 100);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `body` in a child process and returns its exit status (-1 when it died or hung). For what must
+// not happen to the test process itself: a lowered file size limit, another user.
+int inChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::alarm(30);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SqlitePrefs, TheDefinitionIsComparedAsSqliteReadsItNotByItsSpelling) {
+    // The README's form, with a comment, quoted names and other capitals, is the same table.
+    execSql(path,
+            "create table \"prefs\"(\n  [key]   text primary key not null,\n  type  TEXT NOT NULL CHECK (type IN "
+            "('int','float','string')),\n  `value` NOT NULL            -- INTEGER for 'int' (32-bit)\n);"
+            "INSERT INTO prefs VALUES ('Cash', 'int', 55)");
+    auto store = SqlitePrefStore::open(path);
+    EXPECT_TRUE(store->persistent());
+    EXPECT_TRUE(store->movedAsidePath().empty());
+    EXPECT_EQ(store->getInt("Cash"), 55);
+}
+
+// Two games on one profile: the second plays on what the first has saved and writes nothing, says so, and
+// saves its session only when the first has gone without changing the file.
+TEST_F(SqlitePrefs, ASecondStoreOnAProfileInUsePlaysItsValuesAndWritesNothing) {
+    auto first = SqlitePrefStore::open(path);
+    first->setInt("Cash", 100);
+    first->setInt("GameMode", 0);
+
+    auto second = SqlitePrefStore::open(path);
+    EXPECT_FALSE(second->persistent());
+    EXPECT_NE(second->saveProblem().find("in use"), std::string::npos) << second->saveProblem();
+    EXPECT_EQ(second->getInt("Cash"), 100);
+    second->setInt("GameMode", 1);
+    second->setInt("Cash", 250);
+    EXPECT_EQ(second->getInt("Cash"), 250);
+    EXPECT_FALSE(second->retrySave());
+    EXPECT_EQ(first->getInt("GameMode"), 0) << "the second game changed the first one's match";
+    EXPECT_EQ(querySql(path, "SELECT value FROM prefs WHERE key = 'Cash'"), std::vector<std::string>{"100"});
+
+    first.reset();
+    EXPECT_TRUE(second->retrySave());
+    EXPECT_TRUE(second->persistent());
+    EXPECT_TRUE(second->saveProblem().empty());
+    EXPECT_EQ(querySql(path, "SELECT value FROM prefs WHERE key = 'Cash'"), std::vector<std::string>{"250"});
+    second->setInt("Cash", 260);  // and from now on every write goes to the file
+    EXPECT_EQ(querySql(path, "SELECT value FROM prefs WHERE key = 'Cash'"), std::vector<std::string>{"260"});
+}
+
+TEST_F(SqlitePrefs, ASecondStoreNeverWritesOverProgressTheFirstMadeMeanwhile) {
+    auto first = SqlitePrefStore::open(path);
+    first->setInt("Cash", 100);
+    auto second = SqlitePrefStore::open(path);
+    second->setInt("Energy", 3);
+    first->setInt("Cash", 900);  // the first game goes on playing
+    first.reset();
+
+    EXPECT_FALSE(second->retrySave());
+    EXPECT_NE(second->saveProblem().find("changed"), std::string::npos) << second->saveProblem();
+    second.reset();  // closing tries once more, and still must not write
+    auto after = SqlitePrefStore::open(path);
+    EXPECT_EQ(after->getInt("Cash"), 900);
+    EXPECT_FALSE(after->hasKey("Energy"));
+}
+
+// What is at the profile path but is no regular file is refused without being opened (a pipe would wait
+// for a writer forever), moved aside as a damaged file is, and a fresh profile starts. A link to a file
+// that is not a profile is moved aside too, and the file it points at is left exactly as it was.
+TEST_F(SqlitePrefs, WhatIsNotARegularFileIsMovedAsideWithoutBlockingOrChangingIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path, const std::string& other)> make;
+    };
+    const Case cases[] = {
+        {"a named pipe", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a folder", [](const std::string& p, const std::string&) { fs::create_directories(p); }},
+        {"a link to nothing", [](const std::string& p, const std::string& o) { fs::create_symlink(o, p); }},
+        {"a link to a pipe",
+         [](const std::string& p, const std::string& o) {
+             ASSERT_EQ(::mkfifo(o.c_str(), 0600), 0);
+             fs::create_symlink(o, p);
+         }},
+        {"a link to someone's notes",
+         [](const std::string& p, const std::string& o) {
+             writeBytes(o, "my notes, not a profile at all, long enough for a header");
+             ::chmod(o.c_str(), 0644);
+             fs::create_symlink(o, p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir here;
+        const std::string p = here.file("profile.db");
+        const std::string other = here.file("elsewhere");
+        c.make(p, other);
+        if (HasFatalFailure()) return;
+        struct stat before {};
+        const bool hadOther = ::stat(other.c_str(), &before) == 0;
+        const std::string otherBytes = hadOther && S_ISREG(before.st_mode) ? readBytes(other) : "";
+
+        ::alarm(20);  // a blocking open ends the test here instead of hanging it
+        auto store = SqlitePrefStore::open(p);
+        ::alarm(0);
+        EXPECT_TRUE(store->persistent());
+        EXPECT_TRUE(isAsideName(store->movedAsidePath(), p)) << store->movedAsidePath();
+        store->setInt("Cash", 5);
+        EXPECT_EQ(store->getInt("Cash"), 5);
+        struct stat now {};
+        ASSERT_EQ(::lstat(p.c_str(), &now), 0);
+        EXPECT_TRUE(S_ISREG(now.st_mode));
+        if (hadOther) {
+            struct stat after {};
+            ASSERT_EQ(::stat(other.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode) << "the mode of a file not judged a profile changed";
+            if (S_ISREG(before.st_mode)) {
+                EXPECT_EQ(readBytes(other), otherBytes);
+            }
+        }
+    }
+}
+
+// A profile the game can read but not write (read-only, a full disk) is played as it is: the player sees
+// their progress, is told it is not saved, and it is saved once the file can be written again.
+TEST_F(SqlitePrefs, AProfileThatCannotBeWrittenIsPlayedFromMemoryAndSavedLater) {
+    {
+        auto store = SqlitePrefStore::open(path);
+        store->setInt("Cash", 4000);
+        store->setString("PlayerName", "Vera");
+    }
+    const std::string folder = fs::path(path).parent_path().string();
+
+    // Read-only: another user's view of a file it may only read (root would write it anyway).
+    const int readOnly = inChild([&] {
+        if (::geteuid() == 0) {
+            for (const auto& p : {dir.path().string(), folder, path, path + ".lock"})
+                if (::chown(p.c_str(), 65534, 65534) != 0) return 10;
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 11;
+        }
+        ::chmod(path.c_str(), 0400);
+        ::chmod(folder.c_str(), 0500);
+        auto store = SqlitePrefStore::open(path);
+        if (store->persistent()) return 20;
+        if (store->getInt("Cash") != 4000 || store->getString("PlayerName") != "Vera") return 21;
+        if (store->saveProblem().find("read-only") == std::string::npos) {
+            std::fprintf(stderr, "problem: %s\n", store->saveProblem().c_str());
+            return 22;
+        }
+        store->setInt("Cash", 4100);
+        if (store->getInt("Cash") != 4100) return 23;
+        if (store->retrySave()) return 24;
+        ::chmod(folder.c_str(), 0700);
+        ::chmod(path.c_str(), 0600);
+        if (!store->retrySave() || !store->persistent()) return 25;
+        return 0;
+    });
+    EXPECT_EQ(readOnly, 0);
+    if (::geteuid() == 0) {
+        for (const auto& p : {dir.path().string(), folder, path, path + ".lock"}) [[maybe_unused]] int rc = ::chown(p.c_str(), 0, 0);
+    }
+    EXPECT_EQ(SqlitePrefStore::open(path)->getInt("Cash"), 4100);
+
+    // A full disk: no file may grow (the process's file size limit stands in for the disk).
+    const int full = inChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t hard = limit.rlim_max;
+        limit.rlim_cur = 0;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+        auto store = SqlitePrefStore::open(path);
+        if (store->persistent()) return 20;
+        if (store->getInt("Cash") != 4100) return 21;
+        if (store->saveProblem().empty()) return 22;
+        store->setInt("Cash", 4200);
+        if (store->retrySave()) return 24;
+        limit.rlim_cur = hard;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+        if (!store->retrySave()) return 25;
+        return 0;
+    });
+    EXPECT_EQ(full, 0);
+    EXPECT_EQ(SqlitePrefStore::open(path)->getInt("Cash"), 4200);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "engine/prefs/pref_store.hpp"
 #include "engine/prefs/profile_backup.hpp"
+#include "engine/prefs/profile_lock.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -303,7 +304,35 @@ TEST(ProfileBackup, ImportRefusesWhatIsNotAProfile) {
              execSql(c, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value NOT NULL);"
                         "INSERT INTO prefs VALUES ('Cash', 'bool', 1)");
          },
-         "key 'Cash' is tagged 'bool'", true},
+         "not defined the way this game defines it", true},
+        // A table whose columns match but whose definition does more: writes refused, another key's row
+        // replaced, "cash" folded into "Cash".
+        {"a prefs table with one more CHECK",
+         [](const std::string& c) {
+             execSql(c, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK (type IN "
+                        "('int','float','string')), value NOT NULL CHECK (length(value) < 4));"
+                        "INSERT INTO prefs VALUES ('Cash', 'int', 5)");
+         },
+         "not defined the way this game defines it", true},
+        {"a prefs table with a UNIQUE value",
+         [](const std::string& c) {
+             execSql(c, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK (type IN "
+                        "('int','float','string')), value NOT NULL UNIQUE);"
+                        "INSERT INTO prefs VALUES ('FirstRun2', 'int', 3)");
+         },
+         "not defined the way this game defines it", true},
+        {"a prefs table whose keys ignore case",
+         [](const std::string& c) {
+             execSql(c, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL COLLATE NOCASE, type TEXT NOT NULL "
+                        "CHECK (type IN ('int','float','string')), value NOT NULL)");
+         },
+         "not defined the way this game defines it", true},
+        {"a profile with an index of its own",
+         [](const std::string& c) {
+             makeProfile(c, [](PrefStore& p) { p.setInt("Cash", 1); });
+             execSql(c, "CREATE UNIQUE INDEX one_value ON prefs(value)");
+         },
+         "index one_value", true},
         {"a profile with damaged pages",
          [](const std::string& c) {
              makeProfile(c, [](PrefStore& p) {
@@ -372,6 +401,14 @@ TEST(ProfileBackup, ExportRefusesBadPathsAndWritesNothing) {
         {"a folder that does not exist", dir.file("profile.db"), dir.file("no/such/out.db"),
          "cannot write in"},
         {"the profile itself", dir.file("profile.db"), dir.file("profile.db"), "is the profile itself"},
+        // Its companions: the next open would delete a copy there, or two games would each lock their own.
+        {"the profile's log", dir.file("profile.db"), dir.file("profile.db-wal"), "the profile's own wal file"},
+        {"the profile's index", dir.file("profile.db"), dir.file("profile.db-shm"), "the profile's own shm file"},
+        {"the profile's journal", dir.file("profile.db"), dir.file("profile.db-journal"),
+         "the profile's own journal file"},
+        {"the profile's lock", dir.file("profile.db"), dir.file("profile.db.lock"), "the profile's own lock file"},
+        {"the profile's log by another name", dir.file("profile.db"), dir.file("folder/../profile.db-wal"),
+         "the profile's own wal file"},
     };
     const std::string profileBefore = readBytes(dir.file("profile.db"));
     const std::set<std::string> namesBefore = dir.names();
@@ -413,6 +450,35 @@ TEST(ProfileBackup, ImportTakesTheLogBesideEitherFileAlong) {
     EXPECT_EQ(queryImmutable(r.keptAside, "SELECT value FROM prefs WHERE key = 'PlayerName'"),
               std::vector<std::string>{"Crashed"});
     EXPECT_FALSE(fs::exists(r.keptAside + "-wal"));
+}
+
+// A game takes the profile's lock before it opens the file, so an import between the two is refused; and
+// a game that starts while an import holds the lock waits for it instead of writing to the file that is
+// about to be replaced.
+TEST(ProfileBackup, ImportAndAStartingGameTakeTurnsUnderOneLock) {
+    TempDir dir;
+    makeProfile(dir.file("backup.db"), [](PrefStore& p) { p.setInt("Cash", 1); });
+    const std::string profile = dir.file("profile.db");
+    makeProfile(profile, [](PrefStore& p) { p.setInt("Cash", 700); });
+    {
+        const auto starting = zen::ProfileLock::acquire(profile, "game", 0, nullptr);
+        ASSERT_TRUE(starting);
+        const std::string before = readBytes(profile);
+        const ProfileBackupResult r = zen::importProfile(dir.file("backup.db"), profile);
+        EXPECT_EQ(r.status, Status::Failed) << r.message;
+        EXPECT_NE(r.message.find("another copy of the game"), std::string::npos) << r.message;
+        EXPECT_EQ(readBytes(profile), before);
+    }
+    auto importing = zen::ProfileLock::acquire(profile, "import", 0, nullptr);
+    ASSERT_TRUE(importing);
+    std::thread finish([&importing] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        importing.reset();
+    });
+    const auto game = SqlitePrefStore::open(profile);
+    finish.join();
+    EXPECT_TRUE(game->persistent()) << "the game did not wait for the import: " << game->saveProblem();
+    EXPECT_EQ(game->getInt("Cash"), 700);
 }
 
 // Replacing the file under a running game would send its later writes to the file kept aside, and the

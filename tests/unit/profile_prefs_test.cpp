@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
+#include "game/profile/ProfileSaveNotice.hpp"
+#include "support/probe.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -242,3 +246,27 @@ TEST_F(Profile, DeleteAllDataErasesEveryKey) {
 }
 
 }  // namespace
+
+// The menus' notice: it says progress is not saved while the profile cannot be written, and goes once it
+// is saved again.
+TEST(ProfileSaveNotice, SaysWhileProgressIsNotSavedAndGoesOnceItIs) {
+    zen::test::TempDir dir;
+    const std::string path = dir.file("profile.db");
+    auto first = zen::SqlitePrefStore::open(path);
+    std::shared_ptr<zen::SqlitePrefStore> second = zen::SqlitePrefStore::open(path);
+    zen::PlayerPrefs::setStore(second);
+
+    zen::World world;
+    zen::GameObject& bar = world.createObject("TopBar");
+    zen::Text& line = world.createObject("SaveNotice").addComponent<zen::Text>();
+    bar.addComponent<zen::ProfileSaveNotice>().text = &line;
+    zen::test::run(world, 2);
+    EXPECT_EQ(line.text, "Progress is not being saved: this profile is in use by another copy of the game");
+
+    second->setInt("Cash", 5);
+    first.reset();
+    ASSERT_TRUE(second->retrySave());
+    zen::test::run(world, 40);
+    EXPECT_EQ(line.text, "");
+    zen::PlayerPrefs::setStore(nullptr);
+}

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -286,6 +287,64 @@ TEST(ReplayFile, TheWriterRefusesWhatIsNotARegularFile) {
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     EXPECT_FALSE(ReplayWriter::create(dir.file("no/such/folder/x.zrp"), ReplaySession{}, error));
     EXPECT_NE(error.find("cannot write the replay"), std::string::npos) << error;
+}
+
+// What the writer takes, the reader plays: a value at the limit makes a file that reads back, one byte
+// more is refused before the file is made, and an end the reader would refuse is not written.
+TEST(ReplayFile, TheWriterRefusesUpFrontWhatTheReaderWouldRefuse) {
+    test::TempDir dir("zentra-replay");
+    constexpr size_t kLimit = 1024 * 1024;
+    struct Case {
+        const char* name;
+        ReplaySession session;
+        const char* says;  // empty: accepted
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a value at the limit", sampleSession(), ""});
+    cases.back().session.profile.push_back({"TouchLayout", std::string(kLimit, 'x')});
+    cases.push_back({"a value over the limit", sampleSession(), "more than a replay holds"});
+    cases.back().session.profile.push_back({"TouchLayout", std::string(kLimit + 1, 'x')});
+    cases.push_back({"a key over the limit", sampleSession(), "a key of 4097 bytes"});
+    cases.back().session.profile.insert(cases.back().session.profile.begin(), {std::string(4097, 'A'), 1});
+    cases.push_back({"many values, each within the limit", sampleSession(), "more than a replay holds (16 MiB"});
+    for (int i = 0; i < 17; ++i)
+        cases.back().session.profile.push_back({"V" + std::to_string(10 + i), std::string(kLimit, 'v')});
+    cases.push_back({"a scene name longer than any", sampleSession(), "longer than a replay holds"});
+    cases.back().session.scene = std::string(257, 's');
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("rec.zrp");
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        std::string error;
+        auto writer = ReplayWriter::create(path, c.session, error);
+        if (*c.says) {
+            EXPECT_FALSE(writer);
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            EXPECT_FALSE(std::filesystem::exists(path)) << "a refused recording left a file";
+            continue;
+        }
+        ASSERT_TRUE(writer) << error;
+        ReplayEnding end;
+        end.profile = c.session.profile;
+        ASSERT_TRUE(writer->finish(end)) << writer->error();
+        auto reader = ReplayReader::open(path, error);
+        ASSERT_TRUE(reader) << error;
+        EXPECT_EQ(reader->session().profile, c.session.profile);
+    }
+
+    // The profile grew past the limit during the session: no end that would make the file unplayable.
+    std::string error;
+    auto writer = ReplayWriter::create(dir.file("grew.zrp"), sampleSession(), error);
+    ASSERT_TRUE(writer) << error;
+    ReplayEnding end;
+    end.profile = {{"Notes", std::string(kLimit + 1, 'n')}};
+    EXPECT_FALSE(writer->finish(end));
+    EXPECT_NE(writer->error().find("more than a replay holds"), std::string::npos) << writer->error();
+    auto reader = ReplayReader::open(dir.file("grew.zrp"), error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_FALSE(reader->ending());
 }
 
 TEST(ReplayProfile, ASnapshotRestoresEveryTypeAndNamesWhatDiffers) {
