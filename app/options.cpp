@@ -27,6 +27,7 @@ std::string_view autopilotModeName(AutopilotMode mode) {
         case AutopilotMode::Survival: return "survival";
         case AutopilotMode::Versus: return "versus";
         case AutopilotMode::Story: return "story";
+        case AutopilotMode::Story2: return "story2";
     }
     return "survival";
 }
@@ -40,8 +41,8 @@ std::string usage() {
            "  --seed N            fix the random seed\n"
            "  --screenshot PATH   write a PNG of the last frame\n"
            "  --size WxH          window or offscreen size (default 1280x720)\n"
-           "  --autopilot MODE    play MODE (survival, versus or story) from the splash through the inputs,\n"
-           "                      then print a one-line JSON summary and quit\n"
+           "  --autopilot MODE    play MODE (survival, versus, story or story2) from the splash through the\n"
+           "                      inputs, then print a one-line JSON summary and quit\n"
            "  --record FILE       write this session (seed, settings, every input frame) to FILE\n"
            "  --replay FILE       play the session recorded in FILE again (in a window, or with --headless);\n"
            "                      on a copy of its starting profile unless --profile names one that matches\n"
@@ -123,13 +124,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--autopilot") {
             if (!value(v)) return r;
             bool known = false;
-            for (const AutopilotMode m : {AutopilotMode::Survival, AutopilotMode::Versus, AutopilotMode::Story})
+            for (const AutopilotMode m :
+                 {AutopilotMode::Survival, AutopilotMode::Versus, AutopilotMode::Story, AutopilotMode::Story2})
                 if (v == autopilotModeName(m)) {
                     o.autopilot = m;
                     known = true;
                 }
             if (!known) {
-                r.error = "--autopilot takes survival, versus or story, not \"" + v + "\"";
+                r.error = "--autopilot takes survival, versus, story or story2, not \"" + v + "\"";
                 return r;
             }
         } else if (a == "--record" || a == "--replay") {

@@ -177,6 +177,7 @@ void StoryMission::update() {
     const auto* controls = p ? p->getComponent<characterControls>() : nullptr;
     if (!p || p->destroyPending() || (controls && controls->isDead())) {
         // The player's death runs its own results; nothing here may end the level a second time.
+        log::info("StoryMission: the player fell with {} enemies down", enemiesDown_);
         over_ = true;
         stopCountdown();
         return;
@@ -241,6 +242,7 @@ void StoryMission::win() {
 void StoryMission::Fail() {
     if (over_) return;
     over_ = true;
+    log::info("StoryMission: the ally is lost with {} enemies down", enemiesDown_);
     GameStateManager* gsm = GameStateManager::instance.get();
     if (!gsm) {
         log::warn("StoryMission: no game state controller to end the lost level");
