@@ -94,6 +94,10 @@ void GameStateManager::update() {
         ads->doubleReward = false;
         ZentraRewardDouble();
     }
+    if (AdsManager* ads = AdsManager::instance.get(); ads && ads->skipLevelReward) {
+        ads->skipLevelReward = false;
+        SkipTheLevel();
+    }
 }
 
 // ---- objective, cut scene, play ----
@@ -340,6 +344,18 @@ void GameStateManager::DoubleRewardVideo() {
         ads->ShowOrbixRewardBasedVideo(AdsManager::PurposeDoubleReward);
     } else if (infoDialoge) {
         infoDialoge->ShowInformation("Video Failed to load", doubleReward.get());
+    }
+}
+
+void GameStateManager::SkipLevelVideo() {
+    // Paid for with a video, as the double reward is; the skip itself runs when the video has been watched.
+    AdsManager* ads = AdsManager::instance.get();
+    if (ads && ads->IsVexelAdReady()) {
+        ads->ShowVexelRewardedVideoForSkipLevel();
+    } else if (ads && ads->IsOrbixRewardedVideoLoaded()) {
+        ads->ShowOrbixRewardBasedVideo(AdsManager::PurposeSkipLevel);
+    } else if (infoDialoge) {
+        infoDialoge->ShowInformation("Video Failed to load", skipLevel.get());
     }
 }
 

@@ -8,6 +8,10 @@
 #include "content/scenes/gameplay_hud.hpp"
 #include "content/scenes/story_levels.hpp"
 #include "engine/input/input.hpp"
+#include "engine/sdk/ads_display.hpp"
+#include "engine/sdk/ads_video.hpp"
+#include "game/ads/AdsManager.hpp"
+#include "engine/platform/services.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/gameplay/GameStateManager.hpp"
@@ -69,8 +73,8 @@ struct StoryScene {
     StoryMission& mission() { return *world.findObjectOfType<StoryMission>(); }
 
     // Taps the middle of `name` if a finger there reaches it.
-    bool tap(const char* name) {
-        GameObject* g = find(name);
+    bool tap(const char* name) { return tap(find(name)); }
+    bool tap(GameObject* g) {
         if (!g || !g->activeInHierarchy()) return false;
         const UiRect* rect = g->getComponent<UiRect>();
         const PointerHandler* handler = g->getComponent<PointerHandler>();
@@ -209,6 +213,89 @@ TEST(StoryLevels, AStoredLevelBeyondTheLineIsClampedToItsLast) {
     ASSERT_TRUE(r);
     EXPECT_EQ(s.mission().posts.size(), r.line->levels.back().enemies.size());
     EXPECT_TRUE(s.shown(hud::kObjectiveScreen));
+}
+
+TEST(StoryLevels, TheSkipFromThePauseMenuIsARewardedVideosRewardAndNoVideoSkipsNothing) {
+    enum class Video { None, DisplayWatched, VideoAdsWatched, VideoAdsSkipped };
+    struct Case {
+        const char* name;
+        Video video;
+        const char* message;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"no video anywhere", Video::None, "Video Failed to load", false},
+        {"display-ads video watched", Video::DisplayWatched, "Level Completed !", true},
+        {"video-ads video watched", Video::VideoAdsWatched, "Level Completed !", true},
+        {"video-ads video skipped", Video::VideoAdsSkipped, "No video found! Try again later.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoryScene s(2, 3, 3);
+        s.world.setApp(std::make_shared<HeadlessServices>());
+        auto& display = s.world.ensureSystem<orbix::MobileAds>();
+        auto& video = s.world.ensureSystem<vexel::Advertisement>();
+        display.settings.fillRate = c.video == Video::DisplayWatched ? 1.0f : 0.0f;
+        video.settings.fillRate = c.video == Video::VideoAdsWatched || c.video == Video::VideoAdsSkipped ? 1.0f : 0.0f;
+        for (auto* settings : {&display.settings.rewardedVideoSeconds, &video.settings.rewardedVideoSeconds}) *settings = 3;
+        display.settings.minLatency = display.settings.maxLatency = 0.2f;
+        video.settings.minLatency = video.settings.maxLatency = 0.2f;
+        AdsManager* ads = nullptr;
+        {
+            World::ConstructionScope scope(s.world);
+            ads = &s.world.createObject("AdsManager").addComponent<AdsManager>();
+        }
+        s.skipToPlay();
+        s.seconds(1);  // the videos load meanwhile
+        const int cash = P::GetCash();
+
+        ASSERT_TRUE(s.tap(hud::kPauseButton));
+        ASSERT_TRUE(s.tap("HudPauseSkipLevel"));
+        ASSERT_TRUE(s.tap(hud::kSkipLevelButton));
+        EXPECT_EQ(P::GetCash(), cash) << "nothing is paid before the video has been watched";
+        EXPECT_EQ(P::GetLevelsOfStory_Two(), 3);
+        switch (c.video) {
+            case Video::None: break;
+            case Video::DisplayWatched:
+                ASSERT_TRUE(ads->rewardBasedVideo && ads->rewardBasedVideo->isShowing());
+                EXPECT_EQ(ads->orbixRewardPurpose, AdsManager::PurposeSkipLevel);
+                s.seconds(3.2);
+                ads->rewardBasedVideo->screen().closeButton()->click();
+                s.frames(3);
+                break;
+            case Video::VideoAdsWatched:
+                ASSERT_TRUE(video.isShowing());
+                s.seconds(3.2);
+                video.screen().closeButton()->click();
+                s.frames(3);
+                break;
+            case Video::VideoAdsSkipped:
+                ASSERT_TRUE(video.isShowing());
+                video.screen().skipButton()->click();
+                s.frames(3);
+                break;
+        }
+        ASSERT_TRUE(s.shown(hud::kInfoScreen));
+        EXPECT_EQ(s.gsm().infoDialoge->infoText->text, c.message);
+        // A watched video pays and opens the next level as a completed level does; anything else, nothing.
+        EXPECT_EQ(P::GetCash(), c.skipped ? cash + 100 + s.gsm().cashForCurrentLevel : cash);
+        EXPECT_EQ(P::GetLevelsOfStory_Two(), c.skipped ? 4 : 3);
+        EXPECT_EQ(P::GetLevelsOfStory_One(), 0);
+        EXPECT_FALSE(ads->skipLevelReward);
+        // A completed level shows its own ad over everything; a player closes it first.
+        if (GameObject* ad = s.world.find("AdScreen")) {
+            Transform* close = ad->transform().find("Close");
+            ASSERT_NE(close, nullptr);
+            ASSERT_TRUE(s.tap(&close->gameObject()));
+        }
+        EXPECT_EQ(s.world.find("AdScreen"), nullptr);
+        // Closing the message leaves the results of the skipped level, or the game still paused.
+        ASSERT_TRUE(s.tap(hud::kInfoOkButton));
+        EXPECT_EQ(s.shown(hud::kLevelCompletedScreen), c.skipped);
+        EXPECT_EQ(s.shown(hud::kPauseScreen), !c.skipped);
+        // A video cut short leaves the offer up, to watch one to the end; no video at all takes it away.
+        EXPECT_EQ(s.shown("HudSkipLevelOffer"), c.video == Video::VideoAdsSkipped);
+    }
 }
 
 }  // namespace
