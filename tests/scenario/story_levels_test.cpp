@@ -2,10 +2,12 @@
 // buttons tapped like a finger would, the enemies taken down, and what the results do to the profile.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <optional>
 
 #include "content/scenes/gameplay_hud.hpp"
+#include "content/scenes/menu_scenes.hpp"
 #include "content/scenes/story_levels.hpp"
 #include "engine/input/input.hpp"
 #include "engine/sdk/ads_display.hpp"
@@ -23,6 +25,7 @@
 #include "game/player/characterControls.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "support/probe.hpp"
+#include "unit/menus_fixture.hpp"
 
 using namespace zen;
 namespace hud = zen::content::hud;
@@ -295,6 +298,51 @@ TEST(StoryLevels, TheSkipFromThePauseMenuIsARewardedVideosRewardAndNoVideoSkipsN
         EXPECT_EQ(s.shown(hud::kPauseScreen), !c.skipped);
         // A video cut short leaves the offer up, to watch one to the end; no video at all takes it away.
         EXPECT_EQ(s.shown("HudSkipLevelOffer"), c.video == Video::VideoAdsSkipped);
+    }
+}
+
+TEST(StoryLevels, EachLinesCardInTheLevelSelectionSpeaksOfItsOwnWorld) {
+    // The words of a world's name ("Harbour District"), in lower case.
+    const auto wordsOf = [](const std::string& name) {
+        std::vector<std::string> out;
+        std::string word;
+        for (const char c : name + " ") {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (!word.empty()) {
+                out.push_back(word);
+                word.clear();
+            }
+        }
+        return out;
+    };
+    const auto lineOne = content::story::loadLineFile(content::mapPath("story_one"));
+    const auto lineTwo = content::story::loadLineFile(content::mapPath("story_two"));
+    ASSERT_TRUE(lineOne && lineTwo);
+    const std::vector<std::string> worlds[2] = {wordsOf(lineOne.line->world.name), wordsOf(lineTwo.line->world.name)};
+
+    test::MenusWorld m;
+    registerMenusScene(m.world);
+    ASSERT_TRUE(m.world.loadScene("Menus"));
+    m.frames(2);
+    GameObject* screen = m.world.activeScene().findInScene("LevelSelection");
+    ASSERT_NE(screen, nullptr);
+    for (int line = 0; line < 2; ++line) {
+        SCOPED_TRACE("line " + std::to_string(line + 1));
+        std::string words;
+        for (const char* part : {"Name", "Blurb"}) {
+            Transform* t = screen->transform().find("ModePage/Story" + std::to_string(line + 1) + "/" + part);
+            ASSERT_NE(t, nullptr) << part;
+            words += " " + t->gameObject().getComponent<Text>()->text;
+        }
+        for (char& c : words) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto mentions = [&words](const std::vector<std::string>& world) {
+            for (const std::string& w : world)
+                if (words.find(w) != std::string::npos) return true;
+            return false;
+        };
+        EXPECT_TRUE(mentions(worlds[line])) << words;
+        EXPECT_FALSE(mentions(worlds[1 - line])) << words;
     }
 }
 
