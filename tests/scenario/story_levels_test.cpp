@@ -17,12 +17,14 @@
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/gameplay/GameStateManager.hpp"
+#include "game/menus/LevelSelect.hpp"
 #include "game/gameplay/SCLevel01.hpp"
 #include "game/gameplay/SlowMotionAbility.hpp"
 #include "game/gameplay/StoryMission.hpp"
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/player/characterControls.hpp"
+#include "game/profile/GameData.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "support/probe.hpp"
 #include "unit/menus_fixture.hpp"
@@ -346,4 +348,31 @@ TEST(StoryLevels, EachLinesCardInTheLevelSelectionSpeaksOfItsOwnWorld) {
     }
 }
 
+TEST(StoryLevels, TheObjectiveScreenTypesTheBriefingOfALevelTheMenusLoadedBehindThem) {
+    // Loaded behind the menus, the level's screens exist a while before they show; long frames (a slow
+    // phone) make that while longer than the typer's start delay.
+    test::MenusWorld m;
+    m.world.ensureSystem<UiSystem>();
+    registerMenusScene(m.world);
+    m.world.registerScene(content::storyTwoScene());
+    P::SetSMap(2);
+    P::SetLevelsOfStory_Two(9);
+    ASSERT_TRUE(m.world.loadScene("Menus"));
+    m.frames(2);
+    LevelSelect* levels = m.world.findObjectOfType<LevelSelect>(true);
+    ASSERT_NE(levels, nullptr);
+    levels->gameObject().setActive(true);
+    m.frames(2);
+    levels->LoadLevel(9);
+    for (int i = 0; i < 300 && m.world.activeScene().name() != "StoryTwo_Levels"; ++i) test::run(m.world, 1, 1.0f / 15.0f);
+    ASSERT_EQ(m.world.activeScene().name(), "StoryTwo_Levels");
+    test::run(m.world, 200, 1.0f / 15.0f);
+    GameObject* screen = m.world.activeScene().findInScene(hud::kObjectiveScreen);
+    ASSERT_TRUE(screen && screen->activeInHierarchy());
+    Transform* objective = screen->transform().find("Card/Objective");
+    ASSERT_NE(objective, nullptr);
+    EXPECT_EQ(objective->gameObject().getComponent<Text>()->text, GameData::shared().levelObjectives_StoryTwo[8]);
+}
+
 }  // namespace
+
