@@ -45,6 +45,8 @@ int flagOf(const Ref<Toggle>& t) {
 void GameStateManager::awake() {
     instance = this;
     pid = -1;
+    // A skip belongs to the level it was watched for; one left over from another scene skips nothing here.
+    if (AdsManager* ads = AdsManager::instance.get()) ads->skipLevelReward = false;
 }
 
 void GameStateManager::onDestroy() {
