@@ -16,6 +16,7 @@
 #include "engine/ui/ui_system.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/StoryMission.hpp"
+#include "game/opponents/EnemyShoot.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/player/mouseLook.hpp"
@@ -48,15 +49,25 @@ constexpr float kScanRate = 45;           // turning while nobody is in sight
 constexpr float kTurnGain = 6;            // 1/s: the share of the error closed each second, roughly
 constexpr float kAimErrorDegrees = 2.0f;  // the hand's unsteadiness, re-rolled about twice a second
 constexpr double kRetargetSeconds = 0.3;
+// A far target is lined up with care: past this distance the hand's unsteadiness shrinks while the pilot
+// stays on the same target, down to a share of it after the settling time. Near fights stay hurried.
+constexpr float kFarTargetDistance = 25;
+constexpr double kSettleSeconds = 1.5;
+constexpr float kSettledShare = 0.25f;
+// Gunmen shooting at a story level's hostage count as this much nearer when choosing whom to shoot.
+constexpr float kGunmanPriority = 0.25f;
 
 const char* modeButton(AutopilotMode mode) {
     switch (mode) {
         case AutopilotMode::Survival: return "Survival";
         case AutopilotMode::Versus: return "Versus";
-        case AutopilotMode::Story: return "Story";
+        case AutopilotMode::Story:
+        case AutopilotMode::Story2: return "Story";
     }
     return "Survival";
 }
+
+bool isStory(AutopilotMode mode) { return mode == AutopilotMode::Story || mode == AutopilotMode::Story2; }
 
 std::string jsonString(std::string_view s) {
     std::string out = "\"";
@@ -121,7 +132,7 @@ std::optional<vec2> tapPointOf(World& world, const GameObject& target) {
 
 std::string AutopilotSummary::json() const {
     std::string out = "{\"mode\":" + jsonString(autopilotModeName(mode));
-    if (mode == AutopilotMode::Story) {
+    if (isStory(mode)) {
         out += fmt::format(",\"result\":{},\"level\":{}", jsonString(result), level);
     } else {
         out += fmt::format(",\"map\":{},\"seconds\":{}", jsonString(map), seconds);
@@ -286,7 +297,7 @@ void Autopilot::menuStep() {
     }
     if (!visible(kMainPanel)) return;
     summary_.cashBefore = PlayerPrefsManager::GetCash();
-    if (press(modeButton(settings_.mode)) && settings_.mode == AutopilotMode::Story) enter(Phase::StoryMenu);
+    if (press(modeButton(settings_.mode)) && isStory(settings_.mode)) enter(Phase::StoryMenu);
 }
 
 void Autopilot::storyMenuStep() {
@@ -302,15 +313,17 @@ void Autopilot::storyMenuStep() {
         press(start);
         return;
     }
-    if (GameObject* play = childNamed(world_, kLevelSelection, "ModePage/Story1/Play")) {
+    // The line's card on the story page, or back to the story page from the other line's levels.
+    const bool lineTwo = settings_.mode == AutopilotMode::Story2;
+    if (GameObject* play = childNamed(world_, kLevelSelection, lineTwo ? "ModePage/Story2/Play" : "ModePage/Story1/Play")) {
         press(play);
         return;
     }
-    if (GameObject* other = childNamed(world_, kLevelSelection, "StoryTwo/Lines")) {
+    if (GameObject* other = childNamed(world_, kLevelSelection, lineTwo ? "StoryOne/Lines" : "StoryTwo/Lines")) {
         press(other);
         return;
     }
-    GameObject* page = childNamed(world_, kLevelSelection, "StoryOne");
+    GameObject* page = childNamed(world_, kLevelSelection, lineTwo ? "StoryTwo" : "StoryOne");
     if (!page) return;
     // The highest level whose button takes taps: the locked ones do not.
     GameObject* highest = nullptr;
@@ -383,7 +396,10 @@ dummyAi* Autopilot::pickTarget(const vec3& eye) {
     float bestDistance = 1e30f, bestSeenDistance = 1e30f;
     for (dummyAi* o : world_.findObjectsOfType<dummyAi>()) {
         if (o->isDead()) continue;
-        const float d = glm::length(o->transform().position() - eye);
+        float d = glm::length(o->transform().position() - eye);
+        // A gunman firing at the hostage costs the level if left standing: a player takes those first.
+        if (const auto* gunman = o->getComponent<EnemyShoot>(); gunman && gunman->enabled() && gunman->isPolice)
+            d *= kGunmanPriority;
         if (d < bestDistance) {
             bestDistance = d;
             best = o;
@@ -395,7 +411,10 @@ dummyAi* Autopilot::pickTarget(const vec3& eye) {
     }
     dummyAi* chosen = bestSeen ? bestSeen : best;
     // A new target takes a moment to recognise before the finger goes to the trigger.
-    if (chosen != target_.get()) fireAllowedAt_ = now() + random_.range(0.2f, 0.45f);
+    if (chosen != target_.get()) {
+        fireAllowedAt_ = now() + random_.range(0.2f, 0.45f);
+        targetSince_ = now();
+    }
     target_ = chosen;
     return chosen;
 }
@@ -408,7 +427,12 @@ void Autopilot::turnToward(GameObject& camera, const vec3& point, float maxDegre
     float yaw = glm::degrees(std::atan2(to.x, to.z));
     float pitch = glm::degrees(std::atan2(to.y, std::sqrt(to.x * to.x + to.z * to.z)));
     if (now() >= nextAimError_) {
-        aimError_ = {random_.range(-kAimErrorDegrees, kAimErrorDegrees), random_.range(-kAimErrorDegrees, kAimErrorDegrees)};
+        float error = kAimErrorDegrees;
+        if (target_ && glm::length(point - eye.position()) > kFarTargetDistance) {
+            const float settled = static_cast<float>((now() - targetSince_) / kSettleSeconds);
+            error *= std::max(kSettledShare, 1.0f - settled);
+        }
+        aimError_ = {random_.range(-error, error), random_.range(-error, error)};
         nextAimError_ = now() + random_.range(0.35f, 0.7f);
     }
     yaw += aimError_.x;
@@ -511,7 +535,7 @@ void Autopilot::readResults() {
     resultsRead_ = true;
     GameStateManager* gsm = GameStateManager::instance.get();
     if (!gsm) gsm = world_.findObjectOfType<GameStateManager>();
-    if (settings_.mode == AutopilotMode::Story) {
+    if (isStory(settings_.mode)) {
         summary_.result = visible(hud::kLevelCompletedScreen) ? "won" : "lost";
         // The mission counts its fallen enemies; in a story level only the player fights them.
         if (const StoryMission* mission = world_.findObjectOfType<StoryMission>())

@@ -6,7 +6,7 @@
 // end-to-end test of a whole match, with a one-line JSON summary at the end.
 //
 // A run: the consent panel on a first launch, the main menu, the chosen mode (survival or versus on the
-// selected map, or the highest open level of story line one), play until the match is over, the results
+// selected map, or the highest open level of story line one or two), play until the match is over, the results
 // screen, back to the menus. Full-screen ads that take the screen on the way are closed with their close
 // button. A frame limit keeps a stuck run from hanging: past it the summary carries an "error".
 #include <cstdint>
@@ -137,6 +137,7 @@ private:
     double nextRetarget_ = 0;
     double fireAllowedAt_ = 0;
     vec2 aimError_{0};   // degrees, yaw and pitch
+    double targetSince_ = 0;  // when the pilot turned to the current target
     double nextAimError_ = 0;
     double playStart_ = -1;   // scaled game time at the start of play
     double deathTime_ = -1;   // scaled game time of the death

@@ -40,6 +40,7 @@ std::string_view autopilotModeName(AutopilotMode mode) {
         case AutopilotMode::Survival: return "survival";
         case AutopilotMode::Versus: return "versus";
         case AutopilotMode::Story: return "story";
+        case AutopilotMode::Story2: return "story2";
     }
     return "survival";
 }
@@ -55,8 +56,8 @@ std::string usage() {
            "  --size WxH          window or offscreen size (default 1280x720)\n"
            "  --safe-area L,T,R,B pixels at the left, top, right and bottom edge the screens keep clear of\n"
            "                      (a notch or rounded corners), as a phone reports them\n"
-           "  --autopilot MODE    play MODE (survival, versus or story) from the splash through the inputs,\n"
-           "                      then print a one-line JSON summary and quit\n"
+           "  --autopilot MODE    play MODE (survival, versus, story or story2) from the splash through the\n"
+           "                      inputs, then print a one-line JSON summary and quit\n"
            "  --record FILE       write this session (seed, settings, every input frame) to FILE\n"
            "  --replay FILE       play the session recorded in FILE again (in a window, or with --headless);\n"
            "                      on a copy of its starting profile unless --profile names one that matches\n"
@@ -146,13 +147,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--autopilot") {
             if (!value(v)) return r;
             bool known = false;
-            for (const AutopilotMode m : {AutopilotMode::Survival, AutopilotMode::Versus, AutopilotMode::Story})
+            for (const AutopilotMode m :
+                 {AutopilotMode::Survival, AutopilotMode::Versus, AutopilotMode::Story, AutopilotMode::Story2})
                 if (v == autopilotModeName(m)) {
                     o.autopilot = m;
                     known = true;
                 }
             if (!known) {
-                r.error = "--autopilot takes survival, versus or story, not \"" + v + "\"";
+                r.error = "--autopilot takes survival, versus, story or story2, not \"" + v + "\"";
                 return r;
             }
         } else if (a == "--record" || a == "--replay") {

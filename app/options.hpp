@@ -10,8 +10,8 @@
 namespace zen::app {
 
 // What the autopilot plays from the splash: a survival or versus match on the selected map, or the highest
-// open level of story line one.
-enum class AutopilotMode { Survival, Versus, Story };
+// open level of story line one (Story) or two (Story2).
+enum class AutopilotMode { Survival, Versus, Story, Story2 };
 std::string_view autopilotModeName(AutopilotMode mode);
 
 struct Options {

@@ -225,7 +225,7 @@ ReplaySession readSession(ByteReader& r) {
         if (*s.frames < 0) r.fail("the recorded frame bound is negative");
     }
     if (r.flag()) s.scene = r.str(kMaxSceneBytes, "the scene name's length");
-    if (const uint8_t pilot = r.u8(); pilot > 3) r.fail("an unknown autopilot mode");
+    if (const uint8_t pilot = r.u8(); pilot > 1 + static_cast<int>(AutopilotMode::Story2)) r.fail("an unknown autopilot mode");
     else if (pilot > 0) s.autopilot = static_cast<AutopilotMode>(pilot - 1);
     s.worldSeed = r.u64();
     s.pilotSeed = r.u64();

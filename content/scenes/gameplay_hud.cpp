@@ -522,10 +522,10 @@ Built build(Scene& scene, const Options& options) {
     GameObject& skipOffer = dialog(canvas, "HudSkipLevelOffer", {680, 330}, &skipCard, kShade, kTopCard);
     gsm.skipLevel = skipOffer;
     line(*skipCard, "Title", "STUCK ON THIS ONE?", 34, 60, 620, kText, true);
-    line(*skipCard, "Body", "Skip the level: it counts as completed\nand pays its reward.", 22, 140, 620, kDim);
+    line(*skipCard, "Body", "Watch a video to skip the level: it counts\nas completed and pays its reward.", 22, 140, 620, kDim);
     const Ref<GameObject> skipRef = skipOffer;
     button(*skipCard, kSkipLevelButton, "SKIP LEVEL", {0.5f, 1}, {-150, -62}, {270, 76}, kAccent,
-           [g] { if (g) g->SkipTheLevel(); }, clickRef);
+           [g] { if (g) g->SkipLevelVideo(); }, clickRef);
     button(*skipCard, "HudSkipLevelCancel", "KEEP TRYING", {0.5f, 1}, {150, -62}, {270, 76}, kButton,
            [skipRef] { GameStateManager::SetFalse(skipRef.get()); }, clickRef);
     if (story)

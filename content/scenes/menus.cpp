@@ -700,9 +700,10 @@ void buildMenus(Scene& scene) {
     Ref<LevelSelect> lsRef = ls;
     GameObject& modePage = node(levelScreen, "ModePage");
     modePage.addComponent<UiRect>().stretch();
-    label(modePage, "Heading", "CHOOSE YOUR STORY", 40, {0.5f, 0}, {0, 120}, {700, 60}, TextAnchor::MiddleCenter, kText, true);
-    const char* lineNames[2] = {"OPERATION DUSK", "BLACK HARBOUR"};
-    const char* lineBlurbs[2] = {"Clear the old town street by street.", "Take back the docks from the syndicate."};
+    label(modePage, "Heading", "CHOOSE YOUR STORY", 40, {0.5f, 0}, {0, 120}, {900, 60}, TextAnchor::MiddleCenter, kText, true);
+    const char* lineNames[2] = {"BLACK HARBOUR", "OPERATION DUSK"};
+    const char* lineBlurbs[2] = {"Take the harbour district back from the terrorists.",
+                                 "Find out what broke loose at the desert outpost."};
     for (int line = 0; line < 2; ++line) {
         const float x = line == 0 ? -270.0f : 270.0f;
         GameObject& card = box(modePage, std::string("Story") + std::to_string(line + 1), {0.5f, 0.5f}, {x, 50}, {480, 330}, kCard);

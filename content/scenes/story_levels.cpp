@@ -22,6 +22,7 @@
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/LeveFailWaitRadial.hpp"
 #include "game/gameplay/LevelManager.hpp"
+#include "game/gameplay/LevelObjective.hpp"
 #include "game/gameplay/SCLevel01.hpp"
 #include "game/gameplay/SlowMotionAbility.hpp"
 #include "game/gameplay/StoryMission.hpp"
@@ -452,7 +453,8 @@ struct StoryHud {
 StoryHud buildStoryHud(GameObject& screen, const Level& level) {
     using namespace menu_ui;
     StoryHud out;
-    out.goal = &label(screen, kGoalText, "", 30, {0.5f, 0}, {0, 56}, {640, 44}, TextAnchor::MiddleCenter, kAccent, true);
+    // Top middle, under the ad banner and the state line: what is left to do stays in view all level.
+    out.goal = &label(screen, kGoalText, "", 28, {0.5f, 0}, {0, 184}, {640, 40}, TextAnchor::MiddleCenter, kAccent, true);
 
     if (level.ally) {
         GameObject& holder = node(screen, "StoryAlly");
@@ -487,8 +489,9 @@ StoryHud buildStoryHud(GameObject& screen, const Level& level) {
         out.countdown = &countdown;
     }
 
-    // Top right, under the pause button and clear of the touch controls' right-hand cluster.
-    GameObject& slow = box(screen, kSlowMotionButton, {1, 0}, {-80, 170}, {100, 100}, Color{0.18f, 0.25f, 0.36f, 0.85f});
+    // Left, under the clock and the ally's bar: the right side belongs to the kill feed and the touch
+    // controls' cluster, the bottom left to the move stick and the health.
+    GameObject& slow = box(screen, kSlowMotionButton, {0, 0}, {90, 270}, {100, 100}, Color{0.18f, 0.25f, 0.36f, 0.85f});
     Button& slowButton = slow.addComponent<Button>();
     GameObject& charge = box(slow, "Charge", {0.5f, 0.5f}, {0, 0}, {100, 100}, Color{0.45f, 0.75f, 1.0f, 0.55f});
     Image& chargeImage = *charge.getComponent<Image>();
@@ -669,6 +672,10 @@ BuiltLevel buildLevel(Scene& scene, const Line& line, int index, const LineInfo&
 
     auto& intro = missionObj.addComponent<StoryIntro>();
     intro.camera = scripted;
+    if (storedIsPlayed && out.controller && out.controller->gameObjectiveScreen) {
+        intro.briefing = out.controller->gameObjectiveScreen->getComponentInChildren<LevelObjective>(true);
+        intro.briefingIndex = index;
+    }
     out.intro = &intro;
     return out;
 }

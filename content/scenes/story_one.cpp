@@ -1,5 +1,6 @@
-// "StoryOne_Levels": the city line. Terrorists hold the harbour, the bank and the old town; gunmen keep
-// hostages at gunpoint, and the levels are cleared by taking every one of them down.
+// "StoryOne_Levels": the harbour line. Terrorists hold the harbour district: its checkpoint, the bank, the
+// warehouse and the embassy; gunmen keep hostages at gunpoint, and most levels are cleared by taking every
+// one of them down.
 #include "content/scenes/story_levels.hpp"
 
 namespace zen::content {

@@ -150,7 +150,7 @@ void AdsManager::RequestOrbixRewardBasedVideo() {
 
 void AdsManager::RewardToFalse() {
     mainMenuReward = levelSelectionReward = characterSelectionReward = gunSelectionReward = false;
-    gameplayNativeReward = doubleReward = reSpawnPlayer = false;
+    gameplayNativeReward = doubleReward = reSpawnPlayer = skipLevelReward = false;
 }
 
 // ---------------------------------------------------------------- display ads
@@ -220,6 +220,7 @@ void AdsManager::ShowVexelRewardedVideoForLevelSelection() {
 void AdsManager::ShowVexelRewardedVideoForGameplayCoins() {
     ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForGameplayCoins);
 }
+void AdsManager::ShowVexelRewardedVideoForSkipLevel() { ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForSkipLevel); }
 
 void AdsManager::AdCallbackhandlerForDoubleReward(ShowResult result) {
     // The video may end after the results screen has gone; then there is nobody left to pay.
@@ -288,6 +289,19 @@ void AdsManager::AdCallbackhandlerForLevelSelection(ShowResult result) {
     }
 }
 
+void AdsManager::AdCallbackhandlerForSkipLevel(ShowResult result) {
+    // As with the double reward: a level left while the video played has nobody left to skip it.
+    GameStateManager* gsm = GameStateManager::instance.get();
+    if (!gsm) {
+        log::warn("AdsManager: skip-level video ended with no game state controller in the scene");
+        return;
+    }
+    if (result == ShowResult::Finished)
+        gsm->SkipTheLevel();
+    else
+        gsm->RewardedVideoFailed();
+}
+
 void AdsManager::AdCallbackhandlerForGameplayCoins(ShowResult result) {
     // No screen pays gameplay coins; the video only leaves a trace.
     if (result == ShowResult::Finished) log::info("Gameplay Coins Handler");
@@ -329,6 +343,7 @@ void AdsManager::HandleRewardBasedVideoRewarded(double amount, const std::string
         case PurposeMainMenu: mainMenuReward = true; break;
         case PurposeLevelSelection: levelSelectionReward = true; break;
         case PurposeGunSelection: gunSelectionReward = true; break;
+        case PurposeSkipLevel: skipLevelReward = true; break;
         default: break;
     }
 }

@@ -66,6 +66,7 @@ public:
     static constexpr int PurposeMainMenu = 5;
     static constexpr int PurposeLevelSelection = 6;
     static constexpr int PurposeGunSelection = 7;
+    static constexpr int PurposeSkipLevel = 8;  // the story pause menu's skip: the controller skips the level
 
     static constexpr const char* RewardedPlacement = "rewardedVideo";
 
@@ -91,6 +92,7 @@ public:
     bool gameplayNativeReward = false;
     bool doubleReward = false;
     bool reSpawnPlayer = false;
+    bool skipLevelReward = false;
 
     // The SDKs. Left empty, the manager uses the stand-ins of this world; a test may put its own here
     // before the manager's first frame.
@@ -122,12 +124,14 @@ public:
     void ShowVexelRewardedVideoForMainMenu();
     void ShowVexelRewardedVideoForLevelSelection();
     void ShowVexelRewardedVideoForGameplayCoins();
+    void ShowVexelRewardedVideoForSkipLevel();
     void AdCallbackhandlerForDoubleReward(ShowResult result);
     void AdCallbackhandlerForCharacterSelectCoins(ShowResult result);
     void AdCallbackhandlerForGunSelectCoins(ShowResult result);
     void AdCallbackhandlerForMainMenu(ShowResult result);
     void AdCallbackhandlerForLevelSelection(ShowResult result);
     void AdCallbackhandlerForGameplayCoins(ShowResult result);
+    void AdCallbackhandlerForSkipLevel(ShowResult result);
 
     // ---- display-ads events ----
     void HandleAdLoaded();

@@ -46,6 +46,8 @@ void GameStateManager::awake() {
     instance = this;
     pid = -1;
     gameMode();
+    // A skip belongs to the level it was watched for; one left over from another scene skips nothing here.
+    if (AdsManager* ads = AdsManager::instance.get()) ads->skipLevelReward = false;
 }
 
 int GameStateManager::gameMode() {
@@ -106,6 +108,10 @@ void GameStateManager::update() {
     if (AdsManager* ads = AdsManager::instance.get(); ads && ads->doubleReward) {
         ads->doubleReward = false;
         ZentraRewardDouble();
+    }
+    if (AdsManager* ads = AdsManager::instance.get(); ads && ads->skipLevelReward) {
+        ads->skipLevelReward = false;
+        SkipTheLevel();
     }
 }
 
@@ -353,6 +359,18 @@ void GameStateManager::DoubleRewardVideo() {
         ads->ShowOrbixRewardBasedVideo(AdsManager::PurposeDoubleReward);
     } else if (infoDialoge) {
         infoDialoge->ShowInformation("Video Failed to load", doubleReward.get());
+    }
+}
+
+void GameStateManager::SkipLevelVideo() {
+    // Paid for with a video, as the double reward is; the skip itself runs when the video has been watched.
+    AdsManager* ads = AdsManager::instance.get();
+    if (ads && ads->IsVexelAdReady()) {
+        ads->ShowVexelRewardedVideoForSkipLevel();
+    } else if (ads && ads->IsOrbixRewardedVideoLoaded()) {
+        ads->ShowOrbixRewardBasedVideo(AdsManager::PurposeSkipLevel);
+    } else if (infoDialoge) {
+        infoDialoge->ShowInformation("Video Failed to load", skipLevel.get());
     }
 }
 

@@ -103,6 +103,8 @@ public:
     static void SetFalse(GameObject* target);
     static void ToggleObject(GameObject* target);
     void DoubleRewardVideo();
+    // The skip-level offer: a rewarded video whose reward is SkipTheLevel. No video, no skip.
+    void SkipLevelVideo();
     void SkipTheLevel();
     void RetryButton();
     void MainMenuButton();

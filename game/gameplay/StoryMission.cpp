@@ -9,8 +9,10 @@
 #include "game/gameplay/ArenaSpawner.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/LeveFailWaitRadial.hpp"
+#include "game/gameplay/LevelObjective.hpp"
 #include "game/gameplay/SCLevel01.hpp"
 #include "game/gameplay/SetName.hpp"
+#include "game/misc/TextTyper.hpp"
 #include "game/opponents/EnemyShoot.hpp"
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/dummyAi.hpp"
@@ -177,6 +179,7 @@ void StoryMission::update() {
     const auto* controls = p ? p->getComponent<characterControls>() : nullptr;
     if (!p || p->destroyPending() || (controls && controls->isDead())) {
         // The player's death runs its own results; nothing here may end the level a second time.
+        log::info("StoryMission: the player fell with {} enemies down", enemiesDown_);
         over_ = true;
         stopCountdown();
         return;
@@ -241,6 +244,7 @@ void StoryMission::win() {
 void StoryMission::Fail() {
     if (over_) return;
     over_ = true;
+    log::info("StoryMission: the ally is lost with {} enemies down", enemiesDown_);
     GameStateManager* gsm = GameStateManager::instance.get();
     if (!gsm) {
         log::warn("StoryMission: no game state controller to end the lost level");
@@ -287,7 +291,15 @@ void StoryMission::refreshGoalText() {
 
 // ---- intro ----
 
-void StoryIntro::start() { startRoutine(run()); }
+void StoryIntro::start() {
+    // A typer whose delayed start fell while its screen was still hidden types nothing; the intro is
+    // where the briefing is read, so it begins here, on the first frame of the level.
+    if (LevelObjective* brief = briefing.get()) {
+        if (::TextTyper* typer = brief->objectiveText.get()) typer->setEnabled(true);
+        brief->SetObjectiveIndex(briefingIndex);
+    }
+    startRoutine(run());
+}
 
 Routine StoryIntro::run() {
     co_await seconds(skipAfter);

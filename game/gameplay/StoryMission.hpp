@@ -14,6 +14,7 @@
 
 namespace zen {
 
+class LevelObjective;
 class SCLevel01;
 class dummyAi;
 
@@ -105,12 +106,16 @@ private:
     std::string shownGoal_;
 };
 
-// The level's scripted intro: the camera turns from one point of interest to the next, the skip button
-// shows once the intro may be skipped, and the objective screen's play button appears when the intro ends
-// or is skipped.
+// The level's scripted intro: the briefing is typed out on the objective screen as the camera turns from
+// one point of interest to the next, the skip button shows once the intro may be skipped, and the
+// objective screen's play button appears when the intro ends or is skipped.
 class StoryIntro : public Component {
 public:
     Ref<SCLevel01> camera;
+    // The objective screen's briefing and the level it shows. The screen is built with the rest of the
+    // scene, perhaps behind the menus while they load it, so its typing is started again once play can see it.
+    Ref<LevelObjective> briefing;
+    int briefingIndex = 0;
     float skipAfter = 0.5f;        // seconds before the skip button shows
     float secondsPerPoint = 2.0f;  // time the camera spends on each point of interest
 

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "app/autopilot.hpp"
 #include "content/scenes/menu_scenes.hpp"
 #include "engine/prefs/pref_store.hpp"
@@ -168,5 +170,55 @@ TEST_F(AutopilotRun, StoryPlaysTheHighestOpenLevelOfLineOneAndAWinOpensTheNext) 
             ++expectedLevel;
         }
         EXPECT_EQ(store->getInt(P::LevelsOfStory_OnePref), expectedLevel);
+    }
+}
+
+TEST_F(AutopilotRun, StoryWinsEmbassySiegeOnLineOneAndTheMedicOnLineTwo) {
+    // The levels up to the one to play are open, as a player who got there has them; the pilot plays the
+    // highest open level of its line. Fixed seeds that win: a level that can no longer be won fails here.
+    struct Run {
+        const char* mode;
+        int line;
+        int level;
+        int seed;
+    };
+    const Run runs[] = {{"story", 1, 9, 2}, {"story2", 2, 9, 1}};
+    std::vector<std::future<test::ProcessResult>> results;
+    std::vector<fs::path> profiles;
+    for (const Run& run : runs) {
+        profiles.push_back(freshProfile(run.mode + std::string("-won")));
+        {
+            std::shared_ptr<PrefStore> store = SqlitePrefStore::open(profiles.back().string());
+            ASSERT_NE(store, nullptr);
+            PlayerPrefs::setStore(store);
+            P::WriteFirstRunValues(100, test::kLaunchTicks);
+            if (run.line == 1)
+                P::SetLevelsOfStory_One(run.level);
+            else
+                P::SetLevelsOfStory_Two(run.level);
+            PlayerPrefs::setStore(nullptr);
+        }
+        results.push_back(std::async(std::launch::async, [run, path = profiles.back()] {
+            return test::runZentra(fmt::format("--headless --autopilot {} --seed {} --profile {}", run.mode, run.seed,
+                                               test::shellQuote(path.string())));
+        }));
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        const Run& run = runs[i];
+        SCOPED_TRACE(run.mode);
+        const test::ProcessResult r = results[i].get();
+        EXPECT_EQ(r.status, 0) << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
+        const nlohmann::json line = summaryIn(r.output);
+        ASSERT_TRUE(line.is_object());
+        EXPECT_EQ(line["mode"], run.mode);
+        EXPECT_EQ(line["level"], run.level);
+        EXPECT_EQ(line["result"], "won") << line;
+        const auto store = SqlitePrefStore::open(profiles[i].string());
+        EXPECT_EQ(store->getInt(P::MapPref), run.line);
+        EXPECT_EQ(store->getInt(run.line == 1 ? P::CurrentLevelOfStoryOnePref : P::CurrentLevelOfStoryTwoPref), run.level);
+        EXPECT_EQ(store->getInt(run.line == 1 ? P::LevelsOfStory_OnePref : P::LevelsOfStory_TwoPref), run.level + 1);
+        EXPECT_EQ(store->getInt(run.line == 1 ? P::LevelsOfStory_TwoPref : P::LevelsOfStory_OnePref), 1);
+        EXPECT_GT(line["cash_after"].get<int>(), line["cash_before"].get<int>());
+        EXPECT_EQ(store->getInt(P::CashPref), line["cash_after"].get<int>());
     }
 }

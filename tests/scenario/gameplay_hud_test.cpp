@@ -327,7 +327,15 @@ TEST(GameplayHud, SkipLevelFromThePauseMenuCompletesAndTheRateRequestWaitsForLat
     ASSERT_TRUE(s.tap(hud::kPlayButton));
     ASSERT_TRUE(s.tap(hud::kPauseButton));
     ASSERT_TRUE(s.tap("HudPauseSkipLevel"));
+    // The skip is a rewarded video's reward; with no ad manager here there is no video and no skip.
     ASSERT_TRUE(s.tap(hud::kSkipLevelButton));
+    EXPECT_EQ(gsm.infoDialoge->infoText->text, "Video Failed to load");
+    EXPECT_EQ(P::GetCash(), 0);
+    ASSERT_TRUE(s.tap(hud::kInfoOkButton));
+    EXPECT_TRUE(s.shown(hud::kPauseScreen));
+    ASSERT_TRUE(s.tap("HudPauseSkipLevel"));
+    gsm.SkipTheLevel();  // what a watched video runs
+    s.frames(1);
     EXPECT_EQ(gsm.infoDialoge->infoText->text, "Level Completed !");
     EXPECT_EQ(P::GetCash(), 100);
     ASSERT_TRUE(s.tap(hud::kInfoOkButton));

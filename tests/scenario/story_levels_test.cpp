@@ -2,23 +2,32 @@
 // buttons tapped like a finger would, the enemies taken down, and what the results do to the profile.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <optional>
 
 #include "content/scenes/gameplay_hud.hpp"
+#include "content/scenes/menu_scenes.hpp"
 #include "content/scenes/story_levels.hpp"
 #include "engine/input/input.hpp"
+#include "engine/sdk/ads_display.hpp"
+#include "engine/sdk/ads_video.hpp"
+#include "game/ads/AdsManager.hpp"
+#include "engine/platform/services.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/gameplay/GameStateManager.hpp"
+#include "game/menus/LevelSelect.hpp"
 #include "game/gameplay/SCLevel01.hpp"
 #include "game/gameplay/SlowMotionAbility.hpp"
 #include "game/gameplay/StoryMission.hpp"
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/player/characterControls.hpp"
+#include "game/profile/GameData.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "support/probe.hpp"
+#include "unit/menus_fixture.hpp"
 
 using namespace zen;
 namespace hud = zen::content::hud;
@@ -69,8 +78,8 @@ struct StoryScene {
     StoryMission& mission() { return *world.findObjectOfType<StoryMission>(); }
 
     // Taps the middle of `name` if a finger there reaches it.
-    bool tap(const char* name) {
-        GameObject* g = find(name);
+    bool tap(const char* name) { return tap(find(name)); }
+    bool tap(GameObject* g) {
         if (!g || !g->activeInHierarchy()) return false;
         const UiRect* rect = g->getComponent<UiRect>();
         const PointerHandler* handler = g->getComponent<PointerHandler>();
@@ -211,4 +220,159 @@ TEST(StoryLevels, AStoredLevelBeyondTheLineIsClampedToItsLast) {
     EXPECT_TRUE(s.shown(hud::kObjectiveScreen));
 }
 
+TEST(StoryLevels, TheSkipFromThePauseMenuIsARewardedVideosRewardAndNoVideoSkipsNothing) {
+    enum class Video { None, DisplayWatched, VideoAdsWatched, VideoAdsSkipped };
+    struct Case {
+        const char* name;
+        Video video;
+        const char* message;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"no video anywhere", Video::None, "Video Failed to load", false},
+        {"display-ads video watched", Video::DisplayWatched, "Level Completed !", true},
+        {"video-ads video watched", Video::VideoAdsWatched, "Level Completed !", true},
+        {"video-ads video skipped", Video::VideoAdsSkipped, "No video found! Try again later.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoryScene s(2, 3, 3);
+        s.world.setApp(std::make_shared<HeadlessServices>());
+        auto& display = s.world.ensureSystem<orbix::MobileAds>();
+        auto& video = s.world.ensureSystem<vexel::Advertisement>();
+        display.settings.fillRate = c.video == Video::DisplayWatched ? 1.0f : 0.0f;
+        video.settings.fillRate = c.video == Video::VideoAdsWatched || c.video == Video::VideoAdsSkipped ? 1.0f : 0.0f;
+        for (auto* settings : {&display.settings.rewardedVideoSeconds, &video.settings.rewardedVideoSeconds}) *settings = 3;
+        display.settings.minLatency = display.settings.maxLatency = 0.2f;
+        video.settings.minLatency = video.settings.maxLatency = 0.2f;
+        AdsManager* ads = nullptr;
+        {
+            World::ConstructionScope scope(s.world);
+            ads = &s.world.createObject("AdsManager").addComponent<AdsManager>();
+        }
+        s.skipToPlay();
+        s.seconds(1);  // the videos load meanwhile
+        const int cash = P::GetCash();
+
+        ASSERT_TRUE(s.tap(hud::kPauseButton));
+        ASSERT_TRUE(s.tap("HudPauseSkipLevel"));
+        ASSERT_TRUE(s.tap(hud::kSkipLevelButton));
+        EXPECT_EQ(P::GetCash(), cash) << "nothing is paid before the video has been watched";
+        EXPECT_EQ(P::GetLevelsOfStory_Two(), 3);
+        switch (c.video) {
+            case Video::None: break;
+            case Video::DisplayWatched:
+                ASSERT_TRUE(ads->rewardBasedVideo && ads->rewardBasedVideo->isShowing());
+                EXPECT_EQ(ads->orbixRewardPurpose, AdsManager::PurposeSkipLevel);
+                s.seconds(3.2);
+                ads->rewardBasedVideo->screen().closeButton()->click();
+                s.frames(3);
+                break;
+            case Video::VideoAdsWatched:
+                ASSERT_TRUE(video.isShowing());
+                s.seconds(3.2);
+                video.screen().closeButton()->click();
+                s.frames(3);
+                break;
+            case Video::VideoAdsSkipped:
+                ASSERT_TRUE(video.isShowing());
+                video.screen().skipButton()->click();
+                s.frames(3);
+                break;
+        }
+        ASSERT_TRUE(s.shown(hud::kInfoScreen));
+        EXPECT_EQ(s.gsm().infoDialoge->infoText->text, c.message);
+        // A watched video pays and opens the next level as a completed level does; anything else, nothing.
+        EXPECT_EQ(P::GetCash(), c.skipped ? cash + 100 + s.gsm().cashForCurrentLevel : cash);
+        EXPECT_EQ(P::GetLevelsOfStory_Two(), c.skipped ? 4 : 3);
+        EXPECT_EQ(P::GetLevelsOfStory_One(), 0);
+        EXPECT_FALSE(ads->skipLevelReward);
+        // A completed level shows its own ad over everything; a player closes it first.
+        if (GameObject* ad = s.world.find("AdScreen")) {
+            Transform* close = ad->transform().find("Close");
+            ASSERT_NE(close, nullptr);
+            ASSERT_TRUE(s.tap(&close->gameObject()));
+        }
+        EXPECT_EQ(s.world.find("AdScreen"), nullptr);
+        // Closing the message leaves the results of the skipped level, or the game still paused.
+        ASSERT_TRUE(s.tap(hud::kInfoOkButton));
+        EXPECT_EQ(s.shown(hud::kLevelCompletedScreen), c.skipped);
+        EXPECT_EQ(s.shown(hud::kPauseScreen), !c.skipped);
+        // A video cut short leaves the offer up, to watch one to the end; no video at all takes it away.
+        EXPECT_EQ(s.shown("HudSkipLevelOffer"), c.video == Video::VideoAdsSkipped);
+    }
+}
+
+TEST(StoryLevels, EachLinesCardInTheLevelSelectionSpeaksOfItsOwnWorld) {
+    // The words of a world's name ("Harbour District"), in lower case.
+    const auto wordsOf = [](const std::string& name) {
+        std::vector<std::string> out;
+        std::string word;
+        for (const char c : name + " ") {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (!word.empty()) {
+                out.push_back(word);
+                word.clear();
+            }
+        }
+        return out;
+    };
+    const auto lineOne = content::story::loadLineFile(content::mapPath("story_one"));
+    const auto lineTwo = content::story::loadLineFile(content::mapPath("story_two"));
+    ASSERT_TRUE(lineOne && lineTwo);
+    const std::vector<std::string> worlds[2] = {wordsOf(lineOne.line->world.name), wordsOf(lineTwo.line->world.name)};
+
+    test::MenusWorld m;
+    registerMenusScene(m.world);
+    ASSERT_TRUE(m.world.loadScene("Menus"));
+    m.frames(2);
+    GameObject* screen = m.world.activeScene().findInScene("LevelSelection");
+    ASSERT_NE(screen, nullptr);
+    for (int line = 0; line < 2; ++line) {
+        SCOPED_TRACE("line " + std::to_string(line + 1));
+        std::string words;
+        for (const char* part : {"Name", "Blurb"}) {
+            Transform* t = screen->transform().find("ModePage/Story" + std::to_string(line + 1) + "/" + part);
+            ASSERT_NE(t, nullptr) << part;
+            words += " " + t->gameObject().getComponent<Text>()->text;
+        }
+        for (char& c : words) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto mentions = [&words](const std::vector<std::string>& world) {
+            for (const std::string& w : world)
+                if (words.find(w) != std::string::npos) return true;
+            return false;
+        };
+        EXPECT_TRUE(mentions(worlds[line])) << words;
+        EXPECT_FALSE(mentions(worlds[1 - line])) << words;
+    }
+}
+
+TEST(StoryLevels, TheObjectiveScreenTypesTheBriefingOfALevelTheMenusLoadedBehindThem) {
+    // Loaded behind the menus, the level's screens exist a while before they show; long frames (a slow
+    // phone) make that while longer than the typer's start delay.
+    test::MenusWorld m;
+    m.world.ensureSystem<UiSystem>();
+    registerMenusScene(m.world);
+    m.world.registerScene(content::storyTwoScene());
+    P::SetSMap(2);
+    P::SetLevelsOfStory_Two(9);
+    ASSERT_TRUE(m.world.loadScene("Menus"));
+    m.frames(2);
+    LevelSelect* levels = m.world.findObjectOfType<LevelSelect>(true);
+    ASSERT_NE(levels, nullptr);
+    levels->gameObject().setActive(true);
+    m.frames(2);
+    levels->LoadLevel(9);
+    for (int i = 0; i < 300 && m.world.activeScene().name() != "StoryTwo_Levels"; ++i) test::run(m.world, 1, 1.0f / 15.0f);
+    ASSERT_EQ(m.world.activeScene().name(), "StoryTwo_Levels");
+    test::run(m.world, 200, 1.0f / 15.0f);
+    GameObject* screen = m.world.activeScene().findInScene(hud::kObjectiveScreen);
+    ASSERT_TRUE(screen && screen->activeInHierarchy());
+    Transform* objective = screen->transform().find("Card/Objective");
+    ASSERT_NE(objective, nullptr);
+    EXPECT_EQ(objective->gameObject().getComponent<Text>()->text, GameData::shared().levelObjectives_StoryTwo[8]);
+}
+
 }  // namespace
+

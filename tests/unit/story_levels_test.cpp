@@ -3,6 +3,9 @@
 // ally's bar and its countdown, the dropped cash) on a small scene.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "content/scenes/story_levels.hpp"
@@ -117,6 +120,64 @@ TEST(StoryLevels, ShippedLinesMatchTheGameDataAndPlaceEveryoneInTheOpen) {
         }
         EXPECT_TRUE(anyHold && anyCash && anyAlly);
         EXPECT_GT(line.levels.back().enemies.size(), line.levels.front().enemies.size());
+    }
+}
+
+// What each line's words may and may not speak of: its own world, never the other line's, and nothing a
+// player who holds one spot cannot do there.
+struct LineWords {
+    int number;
+    std::vector<std::string> ownWorld;    // one of these in every objective
+    std::vector<std::string> otherWorld;  // none of these anywhere in the line
+};
+const LineWords kWords[] = {
+    {1, {"terrorist", "gunmen", "snipers", "harbour", "leader's men"}, {"infected", "desert", "outpost", "raider"}},
+    {2, {"infected", "raider", "outpost"}, {"terrorist", "harbour", "embassy", "bank"}},
+};
+const char* const kUndoable[] = {"escort", "rooftops", "reach the", "search", "storm the", "raid", "deep under",
+                                 "across", "get him out", "rescue every"};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// `phrase` as whole words of `text` ("raid" is not in "raiders", nor "search" in "research").
+bool says(const std::string& text, const std::string& phrase) {
+    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    for (size_t at = text.find(phrase); at != std::string::npos; at = text.find(phrase, at + 1)) {
+        const size_t end = at + phrase.size();
+        if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end]))) return true;
+    }
+    return false;
+}
+
+TEST(StoryLevels, ObjectivesSayWhatTheirLevelHoldsInTheirOwnLinesWorld) {
+    const GameData& data = GameData::shared();
+    for (const LineWords& w : kWords) {
+        const ShippedLine& l = kLines[w.number - 1];
+        SCOPED_TRACE(l.file);
+        const story::LoadResult r = story::loadLineFile(mapPath(l.file));
+        ASSERT_TRUE(r) << r.error;
+        const auto& objectives = w.number == 1 ? data.levelObjectives_StoryOne : data.levelObjectives_StoryTwo;
+        ASSERT_EQ(objectives.size(), r.line->levels.size());
+        for (size_t i = 0; i < objectives.size(); ++i) {
+            const story::Level& level = r.line->levels[i];
+            const std::string text = lower(objectives[i]);
+            SCOPED_TRACE("level " + std::to_string(i + 1) + " \"" + level.title + "\": " + objectives[i]);
+            bool own = false;
+            for (const std::string& word : w.ownWorld) own = own || text.find(word) != std::string::npos;
+            EXPECT_TRUE(own) << "says nothing of its own line's enemies or world";
+            for (const std::string& word : w.otherWorld) {
+                EXPECT_EQ(text.find(word), std::string::npos) << word;
+                EXPECT_EQ(lower(level.title).find(word), std::string::npos) << word;
+            }
+            for (const char* deed : kUndoable) EXPECT_FALSE(says(text, deed)) << deed;
+            // A hold says how long; a level with an ally under fire names who must be kept alive.
+            const std::string seconds = fmt::format("{} seconds", static_cast<int>(level.holdSeconds));
+            EXPECT_EQ(text.find(seconds) != std::string::npos, level.goal == story::GoalKind::Hold) << seconds;
+            if (level.ally) EXPECT_NE(text.find(lower(level.ally->label)), std::string::npos) << level.ally->label;
+        }
     }
 }
 
