@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
-#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +33,7 @@
 #include <fmt/format.h>
 
 #include "content/content.hpp"
+#include "content/scenes/menu_scenes.hpp"
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
@@ -84,6 +85,11 @@ struct Shape {
 struct Config {
     Shape shape;
     int cash;
+    // Whether the video-ads SDK has videos; without, the free coins come through the display-ads SDK,
+    // whose reward arrives as a flag that the offering screen polls.
+    bool videoAdsFill = true;
+    // The game's scenes; the explorer's own test gives it a small one with known faults.
+    std::function<void(World&)> scenes = content::registerScenes;
 };
 
 // ---- the profile ----
@@ -241,12 +247,12 @@ struct Launch {
         display.settings.minLatency = display.settings.maxLatency = 0.3f;
         display.settings.rewardedVideoSeconds = 2;
         auto& video = world.ensureSystem<vexel::Advertisement>();
-        video.settings.fillRate = 1;
+        video.settings.fillRate = config.videoAdsFill ? 1.0f : 0.0f;
         video.settings.minLatency = video.settings.maxLatency = 0.3f;
         video.settings.rewardedVideoSeconds = 2;
         video.settings.defaultVideoSeconds = 2;
         world.input().addDevice(finger);
-        content::registerScenes(world);
+        config.scenes(world);
         world.loadScene(0);
         world.step(kFrame);
         // The splash has written the first-run profile; this one starts with the configured balance.
@@ -365,6 +371,21 @@ public:
     }
 
     const std::vector<std::string>& faults() const { return faultOrder_; }
+    std::set<std::string> scenes() const {
+        std::set<std::string> out;
+        for (const State& st : states_) out.insert(st.scene);
+        return out;
+    }
+    bool sawTouchControls() const {
+        for (const State& st : states_)
+            if (st.signature.find("Touch/FIRE") != std::string::npos) return true;
+        return false;
+    }
+    bool sawRewardedVideo() const {
+        for (const State& st : states_)
+            if (st.signature.find("video ended") != std::string::npos) return true;
+        return false;
+    }
     const std::vector<std::string>& notes() const { return notes_; }
     size_t stateCount() const { return states_.size(); }
     int replays() const { return replays_; }
@@ -656,14 +677,32 @@ private:
                 if (d < (a.rect.width + b.rect.width) * 0.5f - 1)
                     fault(where, a.name, "overlaps the touch control " + b.name);
             }
-        // Read-outs and captions: the words must be on the screen, where the player can read them.
+        // Read-outs: the words must be on the screen, where the player can read them, and no touch control
+        // may sit on them. A control's own caption goes with the control.
+        const bool editor = s.world.find("TouchLayoutEditor") != nullptr;  // shows the touch controls as handles
         for (Text* t : s.world.findObjectsOfType<Text>()) {
             if (!t->isActiveAndEnabled() || t->text.find_first_not_of(" \n") == std::string::npos) continue;
-            if (t->color.a * t->alpha() <= 0.02f) continue;
+            if (t->color.a * t->alpha() <= 0.02f || captionOfControl(*t)) continue;
             const UiRect* rect = t->getComponent<UiRect>();
             if (!rect || rect->screenRect().width <= 0) continue;
-            place(pathOf(t->gameObject()), glyphBox(*t, *rect), "the text");
+            const ScreenRect box = glyphBox(*t, *rect);
+            const std::string name = pathOf(t->gameObject());
+            place(name, box, "the text");
+            if (editor) continue;
+            for (const Control& c : controls) {
+                if (!c.touch) continue;
+                const vec2 centre = c.centre();
+                const vec2 nearest{std::clamp(centre.x, box.x, box.x + box.width), std::clamp(centre.y, box.y, box.y + box.height)};
+                if (glm::length(nearest - centre) < c.rect.width * 0.5f)
+                    fault(where, c.name, "sits on the read-out " + name + " " + rectText(box));
+            }
         }
+    }
+
+    static bool captionOfControl(const Text& t) {
+        for (const Transform* p = t.transform().parent(); p; p = p->parent())
+            if (p->gameObject().getComponent<Selectable>()) return true;
+        return false;
     }
 
     // Where a text's letters are: its measured size, aligned in its rectangle.
@@ -835,14 +874,74 @@ void explore(const Config& config) {
     for (const std::string& n : ex.notes()) notes += "  " + n + "\n";
     std::printf("screen explorer %s, cash %d: %zu screens, %d replays, %ld frames, %.1f s\n%s", config.shape.name,
                 config.cash, ex.stateCount(), ex.replays(), ex.frames(), ex.seconds(), notes.c_str());
+    // The explorer itself went everywhere a player goes: every scene the menus lead to, a match with its
+    // touch controls up, a free-coins video to its end.
+    const std::set<std::string> scenes = ex.scenes();
+    for (const char* scene : {"Splash", "Menus", "Arena", "StoryOne_Levels", "StoryTwo_Levels"})
+        EXPECT_TRUE(scenes.count(scene)) << "the explorer never reached " << scene;
+    EXPECT_GE(ex.stateCount(), 40u);
+    EXPECT_TRUE(ex.sawTouchControls());
+    EXPECT_TRUE(ex.sawRewardedVideo());
     EXPECT_TRUE(ex.faults().empty()) << ex.faults().size() << " fault(s) found by tapping:\n" << report;
 }
 
 }  // namespace
 
 TEST(ScreenExplorer, Desktop1280x720WithCash) { explore({kDesktop, 100000}); }
-TEST(ScreenExplorer, Desktop1280x720WithoutCash) { explore({kDesktop, 0}); }
+TEST(ScreenExplorer, Desktop1280x720WithoutCash) { explore({kDesktop, 0, false}); }
 TEST(ScreenExplorer, Phone2400x1080WithSafeAreaWithCash) { explore({kPhoneWide, 100000}); }
-TEST(ScreenExplorer, Phone2400x1080WithSafeAreaWithoutCash) { explore({kPhoneWide, 0}); }
+TEST(ScreenExplorer, Phone2400x1080WithSafeAreaWithoutCash) { explore({kPhoneWide, 0, false}); }
 TEST(ScreenExplorer, Phone1920x886WithCash) { explore({kPhoneTall, 100000}); }
-TEST(ScreenExplorer, Phone1920x886WithoutCash) { explore({kPhoneTall, 0}); }
+TEST(ScreenExplorer, Phone1920x886WithoutCash) { explore({kPhoneTall, 0, false}); }
+
+// The explorer on a small menu with one fault of each kind it looks for, and one clean screen.
+TEST(ScreenExplorer, FindsEachKindOfFaultOnAScreenMadeToHaveThem) {
+    using namespace menu_ui;
+    Config config{kDesktop, 0, true, [](World& world) {
+                      world.registerScene({"Menus", 0, {[](Scene& scene) {
+                          GameObject& canvas = scene.createObject("Canvas");
+                          canvas.addComponent<Canvas>();
+                          GameObject& main = node(canvas, "MainPanel");
+                          main.addComponent<UiRect>().stretch();
+                          button(main, "Survival", "HOME", {0, 0}, {200, 100}, {200, 80}, kButton, {});
+                          button(main, "Gift", "GIFT", {0, 0}, {200, 200}, {200, 80}, kButton, [] { P::SetCash(10); });
+                          // A visible button under a hidden one that takes its taps.
+                          button(main, "Visible", "VISIBLE", {0, 0}, {200, 300}, {200, 80}, kButton, {});
+                          Button& ghost = button(main, "Ghost", "", {0, 0}, {200, 300}, {200, 80}, kButton, {});
+                          ghost.getComponent<Image>()->setEnabled(false);
+                          button(main, "Edge", "EDGE", {1, 0}, {-20, 400}, {200, 80}, kButton, {});
+                          // A dialog with nothing but a button that keeps it open.
+                          GameObject& trap = fill(canvas, "Trap", kShade);
+                          button(trap, "Stay", "STAY", {0.5f, 0.5f}, {0, 0}, {200, 80}, kButton, {});
+                          trap.setActive(false);
+                          Ref<GameObject> trapRef = trap;
+                          button(main, "OpenTrap", "TRAP", {0, 0}, {500, 100}, {200, 80}, kButton,
+                                 [trapRef] { if (trapRef) trapRef->setActive(true); });
+                          // A clean screen: in and out again.
+                          GameObject& shop = fill(canvas, "Shop", kPanel);
+                          Ref<GameObject> shopRef = shop, mainRef = main;
+                          button(shop, "Back", "BACK", {0.5f, 0.5f}, {0, 0}, {200, 80}, kButton, [shopRef, mainRef] {
+                              if (shopRef) shopRef->setActive(false);
+                              if (mainRef) mainRef->setActive(true);
+                          });
+                          shop.setActive(false);
+                          button(main, "OpenShop", "SHOP", {0, 0}, {500, 200}, {200, 80}, kButton, [shopRef, mainRef] {
+                              if (mainRef) mainRef->setActive(false);
+                              if (shopRef) shopRef->setActive(true);
+                          });
+                      }}});
+                  }};
+    Explorer ex(config);
+    ex.run();
+    std::string all;
+    for (const std::string& f : ex.faults()) all += f + "\n";
+    const char* expected[] = {
+        "Canvas/MainPanel/Gift: the balance went up by 10 with 0 rewarded video(s) watched to the end",
+        "Canvas/MainPanel/Visible: a tap at its centre pressed Canvas/MainPanel/Ghost instead, which is hidden",
+        "Canvas/MainPanel/Edge: the control (1160,360 200x80) is cut off by the screen's edge",
+        "Menus [Canvas/MainPanel/OpenTrap]: (screen): no way back to the main menu",
+    };
+    for (const char* f : expected) EXPECT_NE(all.find(f), std::string::npos) << f << "\nin:\n" << all;
+    EXPECT_EQ(ex.faults().size(), std::size(expected)) << all;
+    EXPECT_EQ(all.find("Shop"), std::string::npos) << all;
+}
