@@ -465,7 +465,8 @@ private:
                 // A full-screen ad covers everything, as it should; anything else on top of a control that is
                 // not behind a veil hides it from the player.
                 if (report && rootO != "AdScreen" && !underVeil)
-                    ex.fault(where, c.name, "its centre is covered by the control " + other->name);
+                    ex.fault(where, c.name, fmt::format("its centre {} is covered by the control {} {}", rectText(c.rect),
+                                                        other->name, rectText(other->rect)));
             }
             return out;
         }
@@ -688,6 +689,11 @@ private:
             const ScreenRect box = glyphBox(*t, *rect);
             const std::string name = pathOf(t->gameObject());
             place(name, box, "the text");
+            // The banner sits over the game: the game's words must keep clear of it.
+            if (name.rfind("Ad", 0) != 0)
+                for (const Control& c : controls)
+                    if (c.visible && c.name.rfind("AdBanner/", 0) == 0 && overlaps(box, c.rect))
+                        fault(where, name, fmt::format("the text {} lies under the ad banner {}", rectText(box), rectText(c.rect)));
             if (editor) continue;
             for (const Control& c : controls) {
                 if (!c.touch) continue;
@@ -697,6 +703,10 @@ private:
                     fault(where, c.name, "sits on the read-out " + name + " " + rectText(box));
             }
         }
+    }
+
+    static bool overlaps(const ScreenRect& a, const ScreenRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
     }
 
     static bool captionOfControl(const Text& t) {
