@@ -319,8 +319,16 @@ struct Action {
     }
 };
 
-// A gameplay scene whose touch controls wait for the first touch to show.
+// Where a thumb rests on the view to look around: right of the middle, away from the buttons.
+vec2 viewSpot(World& world) {
+    const ivec2 size = world.app().screenSize();
+    return {static_cast<float>(size.x) * 0.75f, static_cast<float>(size.y) * 0.5f};
+}
+
+// A gameplay scene whose touch controls wait for the first touch to show, with the view free to touch.
 bool touchControlsHidden(World& world) {
+    const UiSystem* ui = world.system<UiSystem>();
+    if (ui && ui->blocksPointer(viewSpot(world))) return false;
     for (TouchControls* tc : world.findObjectsOfType<TouchControls>())
         if (tc->isActiveAndEnabled() && tc->device() && !tc->device()->shown()) return true;
     return false;
@@ -345,7 +353,7 @@ struct State {
     bool touchHidden = false;
     struct Edge {
         Action action;
-        int to;        // -1: the game quit
+        int to;        // -1: the game quit; -2: a screen past the explorer's limit
         bool neutral;  // the profile did not change (but for answer keys)
         std::vector<std::string> changed;
     };
@@ -500,8 +508,7 @@ private:
                 for (int i = 0; i < kMaxWaitFrames && videos.anyPlaying(world); ++i) frame();
             } else if (action.kind == Action::Touch) {
                 // A thumb on the view, away from every control: the touch controls come up.
-                const ivec2 size = world.app().screenSize();
-                const vec2 p{static_cast<float>(size.x) * 0.75f, static_cast<float>(size.y) * 0.5f};
+                const vec2 p = viewSpot(world);
                 const int id = launch.nextFinger++;
                 launch.finger->pointer(id, PointerEvent::Phase::Down, p);
                 frame();
@@ -617,7 +624,8 @@ private:
 
     void fault(const std::string& where, const std::string& control, const std::string& what) {
         // Where a screen is reached by several paths, its fault is told once, with the first path.
-        const std::string scene = where.substr(0, where.find(' '));
+        // A screen's own fault is its own; a control's is told once per scene.
+        const std::string scene = control == "(screen)" ? where : where.substr(0, where.find(' '));
         const std::string key = scene + "|" + control + "|" + what;
         if (!faultKeys_.insert(key).second) return;
         faultOrder_.push_back(fmt::format("{}: {}: {}", where, control, what));
