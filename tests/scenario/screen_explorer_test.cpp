@@ -2,7 +2,9 @@
 // splash on a fresh profile it taps every visible control that takes taps on every screen it reaches,
 // breadth first, with a finger (a pointer press and release at the control's centre), and checks each
 // screen it finds:
-//   - every control (and every line of text) lies on the screen and inside the device's safe area;
+//   - every control (and every line of text) lies on the screen and inside the device's safe area, the
+//     touch controls keep off one another and off the read-outs, and the ad banner covers no control and
+//     no words of the game;
 //   - a tap at a control's centre presses that very control, and no hidden or disabled one;
 //   - every screen but the first-run consent can be left back to the main menu without changing the
 //     profile (a cancel, a back button), not only by picking something;
@@ -14,7 +16,9 @@
 // fill and latency are fixed. Matches are entered but not played: a gameplay scene's screens (objective,
 // play with the touch controls, pause) are tapped a few levels deep, then the way back is taken.
 //
-// Each shape and profile is its own test case, so ctest spreads them over the cores.
+// Each shape and profile is its own test case, so ctest spreads them over the cores. Every fault comes as
+// one line: the scene, the path of taps from the launch, the control and what is wrong. To see the whole
+// map of screens it found, run a case with ZENTRA_EXPLORER_TRACE=1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
