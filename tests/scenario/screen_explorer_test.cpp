@@ -427,7 +427,10 @@ private:
 
         // The signature of the screen: its scene and its visible controls, with whether they take taps.
         std::string signature(const std::vector<Control>& controls) {
-            std::string sig = scene() + videos.phase(world) + "|";
+            std::string sig = scene() + videos.phase(world);
+            // An arena plays survival or versus with the same buttons but other read-outs (the versus board).
+            if (scene() != "Menus" && scene() != "Splash") sig += fmt::format("|mode {}", P::GetGameMode());
+            sig += "|";
             for (const Control& c : controls)
                 if (c.visible) sig += c.name + (c.interactable ? "" : "(off)") + ";";
             return sig;
