@@ -935,6 +935,28 @@ TEST(ScreenExplorer, FindsEachKindOfFaultOnAScreenMadeToHaveThem) {
                           Button& ghost = button(main, "Ghost", "", {0, 0}, {200, 300}, {200, 80}, kButton, {});
                           ghost.getComponent<Image>()->setEnabled(false);
                           button(main, "Edge", "EDGE", {1, 0}, {-20, 400}, {200, 80}, kButton, {});
+                          button(main, "Spend", "SPEND", {0, 0}, {200, 500}, {200, 80}, kButton, [] { P::DeductCash(20); });
+                          // Two buttons of one screen, one on top of the other.
+                          button(main, "Under", "UNDER", {0, 0}, {800, 300}, {200, 80}, kButton, {});
+                          button(main, "Over", "OVER", {0, 0}, {800, 300}, {120, 60}, kButton, {});
+                          // A choice that closes its dialog only when something else is picked.
+                          GameObject& picker = fill(canvas, "Picker", kShade);
+                          Ref<GameObject> pickerRef = picker;
+                          ToggleGroup& group = node(picker, "Group").addComponent<ToggleGroup>();
+                          for (int i = 0; i < 2; ++i) {
+                              Toggle& t = toggle(picker, i == 0 ? "Low" : "High", i == 0 ? "LOW" : "HIGH", {0.5f, 0.5f},
+                                                 {0, static_cast<float>(i) * 80}, 200);
+                              t.group = group;
+                              t.setIsOnWithoutNotify(i == 0);
+                              t.onValueChanged.addListener([pickerRef, i](bool on) {
+                                  if (!on) return;
+                                  PlayerPrefs::setInt("Choice", i);
+                                  if (pickerRef) pickerRef->setActive(false);
+                              });
+                          }
+                          picker.setActive(false);
+                          button(main, "OpenPicker", "PICK", {0, 0}, {500, 300}, {200, 80}, kButton,
+                                 [pickerRef] { if (pickerRef) pickerRef->setActive(true); });
                           // A dialog with nothing but a button that keeps it open.
                           GameObject& trap = fill(canvas, "Trap", kShade);
                           button(trap, "Stay", "STAY", {0.5f, 0.5f}, {0, 0}, {200, 80}, kButton, {});
@@ -965,6 +987,9 @@ TEST(ScreenExplorer, FindsEachKindOfFaultOnAScreenMadeToHaveThem) {
         "Canvas/MainPanel/Visible: a tap at its centre pressed Canvas/MainPanel/Ghost instead, which is hidden",
         "Canvas/MainPanel/Edge: the control (1160,360 200x80) is cut off by the screen's edge",
         "Menus [Canvas/MainPanel/OpenTrap]: (screen): no way back to the main menu",
+        "Canvas/MainPanel/Spend: the balance went down by 20 and nothing was unlocked",
+        "Canvas/MainPanel/Under: its centre (700,260 200x80) is covered by the control Canvas/MainPanel/Over",
+        "Menus [Canvas/MainPanel/OpenPicker]: (screen): can be left only by changing the profile (Choice)",
     };
     for (const char* f : expected) EXPECT_NE(all.find(f), std::string::npos) << f << "\nin:\n" << all;
     EXPECT_EQ(ex.faults().size(), std::size(expected)) << all;
