@@ -653,7 +653,9 @@ private:
         st.videoPlaying = s.videos.anyPlaying(s.world);
         st.touchHidden = touchControlsHidden(s.world);
         st.home = st.scene == "Menus" &&
-                  std::find(st.tappable.begin(), st.tappable.end(), "Canvas/MainPanel/Survival") != st.tappable.end();
+                  std::any_of(st.tappable.begin(), st.tappable.end(), [](const std::string& c) {
+                      return c == "Canvas/MainPanel/Survival" || c.ends_with("/MainPanel/Survival");
+                  });
         const int index = static_cast<int>(states_.size());
         bySignature_[sig] = index;
         states_.push_back(std::move(st));
@@ -930,7 +932,7 @@ TEST(ScreenExplorer, FindsEachKindOfFaultOnAScreenMadeToHaveThem) {
                           main.addComponent<UiRect>().stretch();
                           button(main, "Survival", "HOME", {0, 0}, {200, 100}, {200, 80}, kButton, {});
                           button(main, "Gift", "GIFT", {0, 0}, {200, 200}, {200, 80}, kButton, [] { P::SetCash(10); });
-                          // A visible button under a hidden one that takes its taps.
+                          // A visible button under a hidden one: the hidden one must not take its taps.
                           button(main, "Visible", "VISIBLE", {0, 0}, {200, 300}, {200, 80}, kButton, {});
                           Button& ghost = button(main, "Ghost", "", {0, 0}, {200, 300}, {200, 80}, kButton, {});
                           ghost.getComponent<Image>()->setEnabled(false);
@@ -984,7 +986,6 @@ TEST(ScreenExplorer, FindsEachKindOfFaultOnAScreenMadeToHaveThem) {
     for (const std::string& f : ex.faults()) all += f + "\n";
     const char* expected[] = {
         "Canvas/MainPanel/Gift: the balance went up by 10 with 0 rewarded video(s) watched to the end",
-        "Canvas/MainPanel/Visible: a tap at its centre pressed Canvas/MainPanel/Ghost instead, which is hidden",
         "Canvas/MainPanel/Edge: the control (1160,360 200x80) is cut off by the screen's edge",
         "Menus [Canvas/MainPanel/OpenTrap]: (screen): no way back to the main menu",
         "Canvas/MainPanel/Spend: the balance went down by 20 and nothing was unlocked",
@@ -994,4 +995,6 @@ TEST(ScreenExplorer, FindsEachKindOfFaultOnAScreenMadeToHaveThem) {
     for (const char* f : expected) EXPECT_NE(all.find(f), std::string::npos) << f << "\nin:\n" << all;
     EXPECT_EQ(ex.faults().size(), std::size(expected)) << all;
     EXPECT_EQ(all.find("Shop"), std::string::npos) << all;
+    // The engine hands a tap to the visible button, never to the switched-off one above it.
+    EXPECT_EQ(all.find("Ghost"), std::string::npos) << all;
 }
