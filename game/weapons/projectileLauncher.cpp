@@ -39,6 +39,9 @@ void projectileLauncher::onDisable() {
 }
 
 void projectileLauncher::update() {
+    if (curAmmoUI) curAmmoUI->text = fmt::format("{}/{}", ammo, clipSize);
+    if (magazinesUI) magazinesUI->text = fmt::format("/{}", magazines);
+    if (weaponFx::playFrozen(world())) return;
     const Input& in = world().input();
     if (in.getButtonDown("Fire1") && ammo <= 0 && magazines <= 0) playOwn(emptySFX);
     if (in.getButton("Fire1")) Fire();
@@ -57,9 +60,7 @@ void projectileLauncher::Fire() {
     ammo -= 1;
     playOwn(shootSFX);
     if (muzzleFlash && muzzle) {
-        GameObject* flash = weaponFx::spawnTimed(world(), muzzleFlash, muzzle->position(), muzzle->rotation(),
-                                                 kMuzzleFlashSeconds);
-        if (flash) flash->transform().setParent(&transform(), true);
+        weaponFx::spawnMuzzleFlash(world(), muzzleFlash, *muzzle, transform(), kMuzzleFlashSeconds);
     }
     if (projectile && forward)
         world().instantiate(*projectile, forward->position(), forward->rotation());

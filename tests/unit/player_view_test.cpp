@@ -39,7 +39,7 @@ TEST(PlayerLook, SmoothedDeltasApproachSensitivityTimesInputAndTurnBodyAndCamera
     }
     EXPECT_NEAR(signedAngle(body.transform().eulerAngles().y), yaw, 1e-3f);
 
-    // Look up: positive input gives a negative (upward) pitch, with no limit over the top.
+    // Look up: positive input gives a negative (upward) pitch.
     look.setEnabled(false);
     w.pad->addLook("Mouse X", 1);
     w.frames(3);
@@ -49,10 +49,45 @@ TEST(PlayerLook, SmoothedDeltasApproachSensitivityTimesInputAndTurnBodyAndCamera
         w.pad->addLook("Mouse Y", 1);
         w.frames(1);
     }
-    EXPECT_GT(look.lookAngles().y, 90.0f);
-    EXPECT_LT(math::angle(cam.transform().localRotation(), math::angleAxis(-look.lookAngles().y, math::right)), 0.01f);
+    EXPECT_FLOAT_EQ(look.lookAngles().y, mouseLook::kPitchLimit);
+    EXPECT_LT(math::angle(cam.transform().localRotation(), math::angleAxis(-mouseLook::kPitchLimit, math::right)), 0.01f);
     // The smoothed yaw delta (9.375) runs out over the following frames: 9.375 * (1/2 + 1/4 + ...).
     EXPECT_NEAR(look.lookAngles().x, yaw + 9.375f, 1e-3f);
+}
+
+TEST(PlayerLook, ThePitchStopsShortOfStraightUpAndDownKickIncluded) {
+    // It used to carry on over the top: the view turned upside down and left and right swapped.
+    for (const float way : {1.0f, -1.0f}) {
+        SCOPED_TRACE(way);
+        PlayerWorld w;
+        PlayerPrefsManager::SetSensitivity(5);
+        GameObject& body = w.world.createObject("Body");
+        GameObject& kickObj = body.addChild("Recoil");
+        GameObject& cam = kickObj.addChild("Cam");
+        auto& look = cam.addComponent<mouseLook>();
+        look.character = &body;
+        w.frames(1);
+        for (int i = 0; i < 120; ++i) {
+            w.pad->addLook("Mouse Y", way * 3);
+            w.frames(1);
+        }
+        EXPECT_FLOAT_EQ(look.lookAngles().y, way * mouseLook::kPitchLimit);
+        // A kick of 8 degrees the same way: the view as a whole still stops at the limit.
+        kickObj.transform().setLocalRotation(math::angleAxis(-way * 8.0f, math::right));
+        w.pad->addLook("Mouse Y", way * 3);
+        w.frames(1);
+        const vec3 f = cam.transform().forward();
+        const float up = std::asin(f.y) * math::rad2deg;
+        EXPECT_NEAR(up, way * mouseLook::kPitchLimit, 0.05f);
+        EXPECT_GT(f.z, 0.0f) << "still facing the way the body faces";
+        // Back down from the limit at once: the clamp keeps no debt of turned-away input.
+        kickObj.transform().setLocalRotation(math::identity);
+        for (int i = 0; i < 3; ++i) {
+            w.pad->addLook("Mouse Y", -way * 2);
+            w.frames(1);
+        }
+        EXPECT_LT(std::fabs(look.lookAngles().y), mouseLook::kPitchLimit);
+    }
 }
 
 TEST(PlayerLook, ZeroSmoothingTurnsByTheFullDeltaAtOnce) {
