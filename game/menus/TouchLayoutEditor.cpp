@@ -86,10 +86,23 @@ std::string TouchLayoutEditor::nameOf(int control) const {
     return std::string(TouchLayoutStore::nameOf(layout_.buttons[static_cast<size_t>(control - 1)].action));
 }
 
+TouchLayout::Placed TouchLayoutEditor::placed() const {
+    TouchLayout::Placed at = layout_.place(world().app().screenSize(), world().app().safeAreaInsets());
+    // The editor's units are the screen's reference units; only its origin may differ.
+    if (const UiRect* r = gameObject().getComponent<UiRect>()) {
+        const vec2 origin = r->canvasRect().min();
+        at.frame.x -= origin.x;
+        at.frame.y -= origin.y;
+        at.stickCenter -= origin;
+        for (vec2& b : at.buttons) b -= origin;
+    }
+    return at;
+}
+
 vec2 TouchLayoutEditor::centerOf(int control) const {
-    if (control == kStick) return layout_.stickCenter;
-    if (control < 1 || control >= controlCount()) return vec2{0};
-    return layout_.buttons[static_cast<size_t>(control - 1)].center;
+    if (control < 0 || control >= controlCount()) return vec2{0};
+    const TouchLayout::Placed at = placed();
+    return control == kStick ? at.stickCenter : at.buttons[static_cast<size_t>(control - 1)];
 }
 
 float TouchLayoutEditor::radiusOf(int control) const {
@@ -108,9 +121,10 @@ float TouchLayoutEditor::standardRadius(int control) const {
 
 int TouchLayoutEditor::controlAt(vec2 p) const {
     // No slack here, unlike in a match: neighbours sit close, and the player aims with care.
-    const int b = layout_.buttonAt(p, 1.0f);
+    const TouchLayout::Placed at = placed();
+    const int b = at.buttonAt(layout_, p, 1.0f);
     if (b >= 0) return b + 1;
-    return glm::length(p - layout_.stickCenter) <= layout_.stickRadius ? kStick : kNone;
+    return glm::length(p - at.stickCenter) <= layout_.stickRadius ? kStick : kNone;
 }
 
 vec2 TouchLayoutEditor::toReference(vec2 pixels) const {
@@ -135,19 +149,29 @@ void TouchLayoutEditor::Select(int control) {
 void TouchLayoutEditor::MoveControl(int control, vec2 center) {
     if (control < 0 || control >= controlCount() || !std::isfinite(center.x) || !std::isfinite(center.y)) return;
     const float r = radiusOf(control);
-    const vec2 screen = layout_.referenceResolution;
+    const ScreenRect frame = placed().frame;
     // Whole numbers: the profile keeps them so, and what is shown is what comes back.
     center = glm::round(center);
-    center.x = std::clamp(center.x, std::ceil(r), std::max(std::ceil(r), std::floor(screen.x - r)));
-    center.y = std::clamp(center.y, std::ceil(r), std::max(std::ceil(r), std::floor(screen.y - r)));
+    const auto keepOn = [r](float v, float lo, float hi) {
+        return std::clamp(v, std::ceil(lo + r), std::max(std::ceil(lo + r), std::floor(hi - r)));
+    };
+    center.x = keepOn(center.x, frame.x, frame.x + frame.width);
+    center.y = keepOn(center.y, frame.y, frame.y + frame.height);
     if (const ScreenRect bar = barRect(); bar.width > 0 && bar.height > 0) {
         const vec2 nearest = glm::clamp(center, bar.min(), bar.max());
         if (glm::length(center - nearest) < r) center.y = std::ceil(bar.y + bar.height + r);
     }
-    if (control == kStick)
-        layout_.stickCenter = center;
-    else
-        layout_.buttons[static_cast<size_t>(control - 1)].center = center;
+    // Hung from the edge it was dropped nearest to, so on every other screen shape it keeps that side.
+    const vec2 anchor = TouchLayout::nearestAnchor(center, frame);
+    const vec2 reference = glm::round(layout_.referenceFor(center, anchor, frame));
+    if (control == kStick) {
+        layout_.stickCenter = reference;
+        layout_.stickAnchor = anchor;
+    } else {
+        TouchButtonLayout& b = layout_.buttons[static_cast<size_t>(control - 1)];
+        b.center = reference;
+        b.anchor = anchor;
+    }
     showHandle(control);
 }
 
@@ -224,7 +248,7 @@ void TouchLayoutEditor::showHandle(int control) {
     if (control < 0 || control >= static_cast<int>(handles_.size()) || control >= controlCount()) return;
     Handle& h = handles_[static_cast<size_t>(control)];
     const float r = radiusOf(control);
-    if (h.rect) place(*h.rect, centerOf(control), r);
+    if (h.rect) place(*h.rect, centerOf(control), r);  // where a match on this screen shows it
     const float a = layout_.tint.a;
     if (h.face) h.face->color = Color{1, 1, 1, control == kStick ? a * kStickRimAlpha : a};
     if (h.knob) h.knob->color = Color{1, 1, 1, a};
