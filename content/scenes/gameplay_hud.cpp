@@ -120,22 +120,44 @@ private:
     }
 };
 
-// The pill behind the state line shows only while there is a message, and fits it.
+// The pill behind the state line shows only while there is a message, and fits it up to `maxWidth` (a
+// longer message is set smaller). It also tells the kill feed, top right, how wide its plates may grow
+// on this screen without reaching the pill.
 class TextPill : public Component {
 public:
     Ref<Text> text;
     Ref<GameObject> pill;
+    Ref<UiRect> frame;     // the safe area both sit in
+    Ref<KillFeed> feed;
     float padding = 36;
+    float maxWidth = 480;
+    float feedMargin = 18;  // the feed's distance from the right edge
+    float gap = 14;
 
 protected:
+    void start() override {
+        if (text) fontSize_ = text->fontSize;
+    }
     void lateUpdate() override {
         if (!text || !pill) return;
         const bool on = !text->text.empty();
         if (pill->activeSelf() != on) pill->setActive(on);
-        if (on)
-            if (UiRect* r = pill->getComponent<UiRect>()) r->sizeDelta.x = text->preferredWidth() + padding * 2;
+        if (on) {
+            text->fontSize = fontSize_;
+            float width = text->preferredWidth();
+            if (width + padding * 2 > maxWidth && width > 0) {
+                text->fontSize = std::max(12, static_cast<int>(static_cast<float>(fontSize_) * (maxWidth - padding * 2) / width));
+                width = std::min(maxWidth - padding * 2, text->preferredWidth());
+            }
+            if (UiRect* r = pill->getComponent<UiRect>()) r->sizeDelta.x = width + padding * 2;
+        }
+        if (feed && frame)
+            feed->maxPlateWidth = std::clamp(frame->canvasRect().width * 0.5f - maxWidth * 0.5f - feedMargin - gap, 200.0f, 420.0f);
     }
     unsigned frameHooks() const override { return kLateUpdate; }
+
+private:
+    int fontSize_ = 24;
 };
 
 // The on-screen stick and buttons take fingers only while the player is actually playing: over the
@@ -174,6 +196,42 @@ protected:
     }
     unsigned frameHooks() const override { return kLateUpdate; }
 };
+
+// A read-out at the top of the screen, beside the banner where the screen is wide enough and below it
+// where it is not (a 4:3 tablet): judged each frame from its authored place, so it never creeps.
+class BesideBanner : public Component {
+public:
+    Ref<UiRect> rect;
+    vec2 authored{0};
+
+protected:
+    void start() override {
+        if (rect) authored = rect->anchoredPosition;
+    }
+    void lateUpdate() override {
+        if (!rect) return;
+        const Transform* parent = transform().parent();
+        const UiRect* frame = parent ? parent->gameObject().getComponent<UiRect>() : nullptr;
+        const Canvas* canvas = getComponentInParent<Canvas>();
+        if (!frame || !canvas || canvas->scaleFactor() <= 0) return;
+        // The authored place, laid out in the parent as the last frame laid it out.
+        const vec2 current = rect->anchoredPosition;
+        rect->anchoredPosition = authored;
+        const ScreenRect r = rect->layoutIn(frame->canvasRect());
+        rect->anchoredPosition = current;
+        const float screenWidth = static_cast<float>(world().app().screenSize().x) / canvas->scaleFactor();
+        const float left = (screenWidth - kBannerSize.x) * 0.5f, right = left + kBannerSize.x;
+        const bool under = r.x < right && r.x + r.width > left && r.y < kBannerSize.y + kBannerGap;
+        vec2 want = authored;
+        if (under) want.y += kBannerSize.y + kBannerGap - r.y;
+        if (rect->anchoredPosition != want) rect->anchoredPosition = want;
+    }
+    unsigned frameHooks() const override { return kLateUpdate; }
+};
+
+void keepBesideBanner(GameObject& g) {
+    if (UiRect* r = g.getComponent<UiRect>()) g.addComponent<BesideBanner>().rect = r;
+}
 
 // ---- building blocks ----
 
@@ -365,6 +423,8 @@ Built build(Scene& scene, const Options& options) {
     gsm.timeText = &counter(timeBar, "SECONDS", kAccent);
     GameObject& killBar = box(hudSafe, "KilledBar", {0, 0}, {248, 56}, {148, 72}, kBarBack);
     gsm.survivalKilledBar = killBar;
+    keepBesideBanner(timeBar);
+    keepBesideBanner(killBar);
     gsm.killedText = &counter(killBar, "KILLS", kDanger);
 
     // The versus board, top left where survival has its counters. The rows join the panel's children after
@@ -381,6 +441,7 @@ Built build(Scene& scene, const Options& options) {
     BoardLayout& layout = board.addComponent<BoardLayout>();
     layout.panel = boardRect;
     gsm.leaderBoardPanel = board;
+    keepBesideBanner(board);
     gsm.leaderBoardPlayerInfo = boardRow();
 
     // Kill notices, top centre, on a pill that fits the message.
@@ -392,12 +453,14 @@ Built build(Scene& scene, const Options& options) {
     TextPill& statePill = state.gameObject().addComponent<TextPill>();
     statePill.text = state;
     statePill.pill = pill;
+    statePill.frame = hudSafe.getComponent<UiRect>();
 
     // The last few kills, top right under the pause button and clear of the banner's middle: plates that
     // fit their line, growing leftwards from the edge, the player's own kills marked on the accent.
     GameObject& feedNode = panelNode(hudSafe, "KillFeed");
     KillFeed& feed = feedNode.addComponent<KillFeed>();
     feed.maxLines = kFeedRows;
+    statePill.feed = feed;
     for (int i = 0; i < kFeedRows; ++i) {
         const float y = kFeedTop + static_cast<float>(i) * (kFeedRowHeight + kFeedGap);
         GameObject& row = box(feedNode, "KillFeedRow" + std::to_string(i), {1, 0}, {-18, y}, {300, kFeedRowHeight},

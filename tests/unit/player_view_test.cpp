@@ -6,6 +6,8 @@
 #include "engine/render/camera.hpp"
 #include "game/player/aimScript.hpp"
 #include "game/player/headBobber.hpp"
+#include "engine/input/touch_controls.hpp"
+#include "game/misc/ControlSettings.hpp"
 #include "game/player/wepSway.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "player_fixture.hpp"
@@ -100,6 +102,47 @@ TEST(PlayerLook, ZeroSmoothingTurnsByTheFullDeltaAtOnce) {
     w.frames(1);
     EXPECT_FLOAT_EQ(look.smoothedDelta().y, 6);
     EXPECT_NEAR(signedAngle(look.transform().localEulerAngles().x), -6, 1e-3f);
+}
+
+// On a phone the AIM button is the aim: held (or, with toggle aim, tapped on and off) it aims the weapon,
+// lets the gyro turn the view in its "while aiming" mode, and dragged it turns the view like the fire
+// button. Before it there was no way to aim down the sights by touch at all.
+TEST(PlayerAim, TheTouchAimButtonHoldsOrTogglesTheAim) {
+    for (const bool toggle : {false, true}) {
+        SCOPED_TRACE(toggle ? "toggle" : "hold");
+        PlayerWorld w;
+        ControlSettings settings;
+        settings.toggleAim = toggle;
+        settings.gyroAim = ControlSettings::GyroWhileAiming;
+        settings.save();
+        PlayerPrefsManager::SetSensitivity(5);
+        auto& touch = w.world.createObject("Touch").addComponent<TouchControls>();
+        GameObject& camObj = w.world.createObject("Cam");
+        auto& camera = camObj.addComponent<Camera>();
+        auto& look = camObj.addComponent<mouseLook>();
+        GameObject& model = w.world.createObject("Model");
+        auto& aim = model.addComponent<aimScript>();
+        aim.cam = &camera;
+        w.frames(2);
+        const TouchLayout::Placed at = touch.device()->placed();
+        const TouchLayout& layout = touch.device()->layout();
+        const vec2 aimAt = at.buttons[static_cast<size_t>(layout.button(TouchAction::Aim) - layout.buttons.data())];
+
+        w.pad->pointer(100, PointerEvent::Phase::Down, aimAt);
+        w.frames(2);
+        EXPECT_TRUE(aim.isAiming());
+        EXPECT_TRUE(look.gyroActive());
+        w.pad->pointer(100, PointerEvent::Phase::Move, aimAt + vec2{40, 0});
+        w.frames(1);
+        EXPECT_GT(look.lookAngles().x, 0.5f) << "a drag on AIM turns the view";
+        w.pad->pointer(100, PointerEvent::Phase::Up, aimAt + vec2{40, 0});
+        w.frames(2);
+        EXPECT_EQ(aim.isAiming(), toggle) << "held, it aims while held; toggled, until the next tap";
+        w.pad->tap(aimAt, 101);
+        w.frames(3);
+        EXPECT_FALSE(aim.isAiming());
+        EXPECT_FALSE(look.gyroActive());
+    }
 }
 
 TEST(PlayerAim, AimButtonMovesToTheAimPositionUnlessSprintingAndHidesPartsOnlyWhenThere) {
