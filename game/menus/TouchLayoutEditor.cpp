@@ -51,6 +51,11 @@ void TouchLayoutEditor::awake() {
         h.face = faceObj.addComponent<Image>();
         h.face->sprite = disc;
         h.face->raycastTarget = false;
+        GameObject& rimObj = child(g, "Rim");
+        rimObj.addComponent<UiRect>().stretch();
+        h.rim = rimObj.addComponent<Image>();
+        h.rim->sprite = textures::circle(128, 0.05f);
+        h.rim->raycastTarget = false;
         if (i == kStick) {
             GameObject& knobObj = child(g, "Knob");
             const float inset = (1 - kKnobShare) * 0.5f;
@@ -250,11 +255,17 @@ void TouchLayoutEditor::showHandle(int control) {
     const float r = radiusOf(control);
     if (h.rect) place(*h.rect, centerOf(control), r);  // where a match on this screen shows it
     const float a = layout_.tint.a;
-    if (h.face) h.face->color = Color{1, 1, 1, control == kStick ? a * kStickRimAlpha : a};
+    // As a match draws them: a dark see-through disc with a light rim.
+    const float face = control == kStick ? a * kStickRimAlpha : a;
+    if (h.face) h.face->color = Color{0.04f, 0.05f, 0.07f, std::min(0.85f, face * 1.5f)};
+    if (h.rim) h.rim->color = Color{1, 1, 1, std::min(1.0f, face * 2.0f)};
     if (h.knob) h.knob->color = Color{1, 1, 1, a};
     // As a match draws them.
     if (h.label) {
         h.label->fontSize = static_cast<int>(std::max(10.0f, std::min(r * 0.42f, 22.0f)));
+        // A long word shrinks to stay inside its rim, as in a match.
+        if (const float wide = h.label->preferredWidth(); wide > r * 1.6f && wide > 0)
+            h.label->fontSize = std::max(8, static_cast<int>(static_cast<float>(h.label->fontSize) * r * 1.6f / wide));
         h.label->color = Color{1, 1, 1, std::min(1.0f, a * 2.2f)};
     }
 }

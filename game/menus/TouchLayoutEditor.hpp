@@ -70,6 +70,7 @@ private:
         Ref<UiRect> rect;
         Ref<Image> face;
         Ref<Image> ring;
+        Ref<Image> rim;
         Ref<Image> knob;  // the stick's thumb
         Ref<Text> label;
     };

@@ -451,3 +451,35 @@ TEST(GameplayHud, EveryScreenShapeKeepsTheHudInsideTheSafeAreaApartAndClearOfThe
         }
     }
 }
+
+// A desktop click on the pause button (or any control of the cards) is the button's alone: the game's
+// fire button stays up, so the gun does not fire with it. It used to fire on every click, paused or not.
+TEST(GameplayHud, AClickOnTheHudNeverPressesTheGamesFireButton) {
+    HudScene s(0);
+    ASSERT_TRUE(s.tap(hud::kPlayButton));
+    const Input& in = s.world.input();
+    const auto clickHolds = [&s, &in](vec2 at) {
+        bool fired = false;
+        s.finger->setMousePosition(at);
+        s.finger->pointer(0, PointerEvent::Phase::Down, at);
+        s.finger->setMouseButton(0, true);
+        for (int i = 0; i < 3; ++i) {
+            s.world.step(1 / 60.f);
+            fired = fired || in.getButton("Fire1");
+        }
+        s.finger->pointer(0, PointerEvent::Phase::Up, at);
+        s.finger->setMouseButton(0, false);
+        s.frames(2);
+        return fired;
+    };
+    const std::optional<vec2> pause = s.tapPoint(hud::kPauseButton);
+    ASSERT_TRUE(pause);
+    EXPECT_FALSE(clickHolds(*pause));
+    EXPECT_TRUE(s.shown(hud::kPauseScreen)) << "the click paused the match";
+    const std::optional<vec2> resume = s.tapPoint(hud::kResumeButton);
+    ASSERT_TRUE(resume);
+    EXPECT_FALSE(clickHolds(*resume));
+    EXPECT_FALSE(s.shown(hud::kPauseScreen));
+    // A click on the world is the game's.
+    EXPECT_TRUE(clickHolds({640, 420}));
+}
