@@ -5,6 +5,7 @@
 #include "content/scenes/gameplay_hud.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,8 @@ class BesideBanner : public Component {
 public:
     Ref<UiRect> rect;
     vec2 authored{0};
+    // Where it goes instead when the banner is in the way; without one it moves straight down.
+    std::optional<vec2> fallback;
 
 protected:
     void start() override {
@@ -223,14 +226,18 @@ protected:
         const float left = (screenWidth - kBannerSize.x) * 0.5f, right = left + kBannerSize.x;
         const bool under = r.x < right && r.x + r.width > left && r.y < kBannerSize.y + kBannerGap;
         vec2 want = authored;
-        if (under) want.y += kBannerSize.y + kBannerGap - r.y;
+        if (under) want = fallback ? *fallback : authored + vec2{0, kBannerSize.y + kBannerGap - r.y};
         if (rect->anchoredPosition != want) rect->anchoredPosition = want;
     }
     unsigned frameHooks() const override { return kLateUpdate; }
 };
 
-void keepBesideBanner(GameObject& g) {
-    if (UiRect* r = g.getComponent<UiRect>()) g.addComponent<BesideBanner>().rect = r;
+void keepBesideBanner(GameObject& g, std::optional<vec2> fallback = std::nullopt) {
+    UiRect* r = g.getComponent<UiRect>();
+    if (!r) return;
+    BesideBanner& b = g.addComponent<BesideBanner>();
+    b.rect = r;
+    b.fallback = fallback;
 }
 
 // ---- building blocks ----
@@ -424,7 +431,7 @@ Built build(Scene& scene, const Options& options) {
     GameObject& killBar = box(hudSafe, "KilledBar", {0, 0}, {248, 56}, {148, 72}, kBarBack);
     gsm.survivalKilledBar = killBar;
     keepBesideBanner(timeBar);
-    keepBesideBanner(killBar);
+    keepBesideBanner(killBar, vec2{92, 56 + 80});  // under the clock
     gsm.killedText = &counter(killBar, "KILLS", kDanger);
 
     // The versus board, top left where survival has its counters. The rows join the panel's children after
@@ -490,7 +497,8 @@ Built build(Scene& scene, const Options& options) {
     GameObject& objectiveSafe = safeFrame(objective, "Safe");
     // The mode and the map's name head the card: the top band lies under the ad banner.
     std::string modeTag = story ? "STORY MISSION" : mode == 1 ? "VERSUS" : "SURVIVAL";
-    GameObject& card = box(objectiveSafe, "Card", {0.5f, 1}, {0, -160}, {820, 250}, kPanel);
+    // Opaque, so the letterbox band behind it does not show through as a stripe.
+    GameObject& card = box(objectiveSafe, "Card", {0.5f, 1}, {0, -160}, {820, 250}, Color{kPanel.r, kPanel.g, kPanel.b, 1});
     box(card, "Accent", {0, 0.5f}, {4, 0}, {8, 250}, kAccent);
     label(card, "Mode", modeTag, 20, {0, 0}, {280, 22}, {500, 28}, TextAnchor::MiddleLeft, kAccent, true);
     label(card, "Title", options.mapTitle, 34, {0, 0}, {400, 54}, {740, 44}, TextAnchor::MiddleLeft, kText, true);

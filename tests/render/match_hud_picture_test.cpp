@@ -77,6 +77,7 @@ protected:
 };
 
 TEST_P(MatchHudPicture, PlayPauseAndResults) {
+    shoot("match_objective");
     tap(hud::kPlayButton);
     frames(40);
     // Fingers on the screen since the play tap: the stick and buttons show.
@@ -91,11 +92,13 @@ TEST_P(MatchHudPicture, PlayPauseAndResults) {
     shoot("match_results");
 }
 
-// 16:9, 20:9, the 1920x886 phone, and 21:9 with a notch at the side and a gesture bar at the bottom.
+// 16:9, 20:9, the 1920x886 phone, 21:9 with a notch at the side and a gesture bar at the bottom, and a
+// 4:3 tablet.
 INSTANTIATE_TEST_SUITE_P(Shapes, MatchHudPicture,
                          ::testing::Values(Shape{"1280x720", {1280, 720}, {}}, Shape{"2400x1080", {2400, 1080}, {}},
                                            Shape{"1920x886", {1920, 886}, {}},
-                                           Shape{"2520x1080_inset", {2520, 1080}, {90, 0, 90, 40}}),
+                                           Shape{"2520x1080_inset", {2520, 1080}, {90, 0, 90, 40}},
+                                           Shape{"2048x1536", {2048, 1536}, {}}),
                          [](const auto& info) { return "s" + std::to_string(info.index); });
 
 }  // namespace

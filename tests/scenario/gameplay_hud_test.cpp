@@ -450,6 +450,37 @@ TEST(GameplayHud, EveryScreenShapeKeepsTheHudInsideTheSafeAreaApartAndClearOfThe
             EXPECT_TRUE(s.tapPoint(hud::kResultsMenuButton));
         }
     }
+    // A story level's taller pause card (with its skip offer) and its mission-complete card.
+    for (const Shape& shape : {shapes[3], shapes[6], shapes[7]}) {
+        SCOPED_TRACE(testing::Message() << shape.name << " story");
+        HudScene s(0, true);
+        auto app = std::make_shared<HeadlessServices>();
+        app->setScreenSize(shape.size);
+        app->setSafeAreaInsets(shape.insets);
+        s.world.setApp(app);
+        s.gsm().CutSceneCompleted();
+        s.frames(2);
+        ASSERT_TRUE(s.tap(hud::kPlayButton));
+        ASSERT_TRUE(s.tap(hud::kPauseButton));
+        EXPECT_TRUE(s.tapPoint("HudPauseSkipLevel"));
+        const float scale = s.built.canvas->getComponent<Canvas>()->scaleFactor();
+        const Box banner{(static_cast<float>(shape.size.x) - 640 * scale) * 0.5f, 0, 640 * scale, 100 * scale};
+        const SafeInsets& in = shape.insets;
+        const Box safe{in.left, in.top, static_cast<float>(shape.size.x) - in.left - in.right,
+                       static_cast<float>(shape.size.y) - in.top - in.bottom};
+        for (const char* screen : {hud::kPauseScreen, hud::kLevelCompletedScreen}) {
+            if (screen == std::string(hud::kLevelCompletedScreen)) {
+                ASSERT_TRUE(s.tap(hud::kResumeButton));
+                s.gsm().LevelCompleted(0);
+                s.frames(2);
+            }
+            const Box card = s.find(screen)->transform().find("Safe/BelowBanner/Card")->gameObject().getComponent<UiRect>()->screenRect();
+            EXPECT_TRUE(inside(card, safe)) << screen;
+            EXPECT_FALSE(overlap(card, banner)) << screen;
+        }
+        for (const char* button : {hud::kLevelNextButton, hud::kLevelsButton, hud::kLevelMenuButton, hud::kDoubleRewardButton})
+            EXPECT_TRUE(s.tapPoint(button)) << button;
+    }
 }
 
 // A desktop click on the pause button (or any control of the cards) is the button's alone: the game's
