@@ -300,6 +300,20 @@ TEST(WeaponGun, NothingFiresOrReloadsWhilePlayStandsStill) {
         w.frames(1);
         EXPECT_EQ(gun.ammo, 9) << "and fires again once play goes on";
     }
+    // The launcher and the grenade alike.
+    WeaponsWorld w;
+    int rounds = 0;
+    projectileLauncher& launcher = w.launcher(nullptr, &rounds);
+    auto r = w.rig();
+    w.seconds(0.3);
+    w.world.time().timeScale = 0;
+    w.input->setButton("Fire1", true);
+    w.tapKey(Key::G);
+    w.frames(30);
+    EXPECT_EQ(rounds, 0);
+    EXPECT_EQ(launcher.ammo, launcher.clipSize);
+    EXPECT_FALSE(r.manager->grenadeInHand());
+    EXPECT_EQ(r.manager->grenadeAmmo, 3);
 }
 
 TEST(WeaponGun, MissingMuzzleTurnsTracersOffWithALogLine) {
