@@ -39,13 +39,12 @@ void projectileLauncher::onDisable() {
 }
 
 void projectileLauncher::update() {
-    if (curAmmoUI) curAmmoUI->text = fmt::format("{}/{}", ammo, clipSize);
-    if (magazinesUI) magazinesUI->text = fmt::format("/{}", magazines);
-    if (weaponFx::playFrozen(world())) return;
-    const Input& in = world().input();
-    if (in.getButtonDown("Fire1") && ammo <= 0 && magazines <= 0) playOwn(emptySFX);
-    if (in.getButton("Fire1")) Fire();
-    if (in.getKeyUp(Key::R)) rel();
+    if (!weaponFx::playFrozen(world())) {
+        const Input& in = world().input();
+        if (in.getButtonDown("Fire1") && ammo <= 0 && magazines <= 0) playOwn(emptySFX);
+        if (in.getButton("Fire1")) Fire();
+        if (in.getKeyUp(Key::R)) rel();
+    }
     if (curAmmoUI) curAmmoUI->text = fmt::format("{}/{}", ammo, clipSize);
     if (magazinesUI) magazinesUI->text = fmt::format("/{}", magazines);
 }

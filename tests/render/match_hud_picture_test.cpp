@@ -28,6 +28,8 @@ struct Shape {
     SafeInsets insets;
 };
 
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+
 class MatchHudPicture : public test::OffscreenTest, public ::testing::WithParamInterface<Shape> {
 protected:
     std::shared_ptr<ScriptedDevice> finger = std::make_shared<ScriptedDevice>();
