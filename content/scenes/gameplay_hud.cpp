@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "content/scenes/menu_scenes.hpp"
@@ -425,13 +426,14 @@ Built build(Scene& scene, const Options& options) {
     overlay.slider = zoom;
 
     // Survival clock and kill counter, top left.
-    GameObject& timeBar = box(hudSafe, "TimeBar", {0, 0}, {92, 56}, {148, 72}, kBarBack);
+    // 144 wide each, so both fit beside the banner on a 16:9 screen.
+    GameObject& timeBar = box(hudSafe, "TimeBar", {0, 0}, {90, 56}, {144, 72}, kBarBack);
     gsm.timeBar = timeBar;
     gsm.timeText = &counter(timeBar, "SECONDS", kAccent);
-    GameObject& killBar = box(hudSafe, "KilledBar", {0, 0}, {248, 56}, {148, 72}, kBarBack);
+    GameObject& killBar = box(hudSafe, "KilledBar", {0, 0}, {242, 56}, {144, 72}, kBarBack);
     gsm.survivalKilledBar = killBar;
     keepBesideBanner(timeBar);
-    keepBesideBanner(killBar, vec2{92, 56 + 80});  // under the clock
+    keepBesideBanner(killBar, vec2{90, 56 + 80});  // under the clock
     gsm.killedText = &counter(killBar, "KILLS", kDanger);
 
     // The versus board, top left where survival has its counters. The rows join the panel's children after
@@ -492,8 +494,9 @@ Built build(Scene& scene, const Options& options) {
     // ---- objective: letterbox bands over the preview or the intro, a briefing card at the bottom ----
     GameObject& objective = panelNode(canvas, kObjectiveScreen);
     gsm.gameObjectiveScreen = objective;
-    box(objective, "TopBand", {0.5f, 0}, {0, 48}, {4000, 96}, Color{0, 0, 0, 0.72f});
-    box(objective, "BottomBand", {0.5f, 1}, {0, -48}, {4000, 96}, Color{0, 0, 0, 0.72f});
+    // Letterbox bands: backdrop only, running under the safe area's edges; taps go through them.
+    for (const auto& [name, anchorY, y] : {std::tuple{"TopBand", 0.0f, 48.0f}, std::tuple{"BottomBand", 1.0f, -48.0f}})
+        box(objective, name, {0.5f, anchorY}, {0, y}, {4000, 96}, Color{0, 0, 0, 0.72f}).getComponent<Image>()->raycastTarget = false;
     GameObject& objectiveSafe = safeFrame(objective, "Safe");
     // The mode and the map's name head the card: the top band lies under the ad banner.
     std::string modeTag = story ? "STORY MISSION" : mode == 1 ? "VERSUS" : "SURVIVAL";

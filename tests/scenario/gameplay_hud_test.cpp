@@ -401,6 +401,11 @@ TEST(GameplayHud, EveryScreenShapeKeepsTheHudInsideTheSafeAreaApartAndClearOfThe
                 if (g && g->activeInHierarchy()) hudBoxes.emplace_back(name, g->getComponent<UiRect>()->screenRect());
             }
             EXPECT_GE(hudBoxes.size(), 7u);
+            // Beside each other where the screen is 16:9 or wider; the kill counter goes under the clock
+            // only where the banner leaves no room (4:3).
+            if (mode == 0 && shape.size.x * 9 >= shape.size.y * 16)
+                EXPECT_FLOAT_EQ(s.find("KilledBar")->getComponent<UiRect>()->screenRect().y,
+                                s.find("TimeBar")->getComponent<UiRect>()->screenRect().y);
             for (size_t i = 0; i < hudBoxes.size(); ++i) {
                 EXPECT_TRUE(inside(hudBoxes[i].second, safe)) << hudBoxes[i].first << " leaves the safe area";
                 EXPECT_FALSE(overlap(hudBoxes[i].second, banner)) << hudBoxes[i].first << " is under the banner";
