@@ -159,6 +159,16 @@ bool TouchControlsDevice::held(TouchAction action) const {
     return false;
 }
 
+void TouchControlsDevice::setLatched(TouchAction action, bool on) {
+    const auto it = std::find(latched_.begin(), latched_.end(), action);
+    if (on && it == latched_.end()) latched_.push_back(action);
+    if (!on && it != latched_.end()) latched_.erase(it);
+}
+
+bool TouchControlsDevice::latched(TouchAction action) const {
+    return std::find(latched_.begin(), latched_.end(), action) != latched_.end();
+}
+
 void TouchControlsDevice::pressAction(TouchAction a, InputFrame& frame) {
     auto key = [&](Key k) { frame.keys[static_cast<size_t>(k)] = true; };
     switch (a) {
@@ -318,7 +328,7 @@ void TouchControlsDevice::draw(UiDrawList& list, TextRenderer& text, ivec2 scree
     for (size_t i = 0; i < layout_.buttons.size(); ++i) {
         const auto& b = layout_.buttons[i];
         const vec2 c = at.buttons[i];
-        const bool down = holdCount_[i] > 0;
+        const bool down = holdCount_[i] > 0 || latched(b.action);
         control(list, c * s, b.radius * s, s, base.a, down);
         TextStyle style;
         style.pixelSize = std::max(10.0f, std::min(b.radius * 0.42f, 22.0f) * s);

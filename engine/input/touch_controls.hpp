@@ -98,6 +98,10 @@ public:
 
     vec2 stickValue() const { return stick_; }
     bool held(TouchAction action) const;
+    // Draws a button as pressed while no finger holds it: the game says what it has switched on (a
+    // toggled aim).
+    void setLatched(TouchAction action, bool on);
+    bool latched(TouchAction action) const;
 
 private:
     enum class Owner { Stick, Look, Button };
@@ -119,6 +123,7 @@ private:
     int stickFinger_ = -1;
     bool touchSeen_ = false;
     bool nextWeaponIsSecond_ = true;
+    std::vector<TouchAction> latched_;
 };
 
 // Shows the touch controls in a scene: add it to an object of a gameplay scene.

@@ -138,10 +138,12 @@ TEST(PlayerAim, TheTouchAimButtonHoldsOrTogglesTheAim) {
         w.pad->pointer(100, PointerEvent::Phase::Up, aimAt + vec2{40, 0});
         w.frames(2);
         EXPECT_EQ(aim.isAiming(), toggle) << "held, it aims while held; toggled, until the next tap";
+        EXPECT_EQ(touch.device()->latched(TouchAction::Aim), toggle) << "a toggled aim lights the button";
         w.pad->tap(aimAt, 101);
         w.frames(3);
         EXPECT_FALSE(aim.isAiming());
         EXPECT_FALSE(look.gyroActive());
+        EXPECT_FALSE(touch.device()->latched(TouchAction::Aim));
     }
 }
 
