@@ -5,7 +5,9 @@
 #include "content/scenes/gameplay_hud.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "content/scenes/menu_scenes.hpp"
@@ -20,6 +22,7 @@
 #include "game/gameplay/SetPlayerInfo.hpp"
 #include "game/menus/RateUs.hpp"
 #include "game/menus/SenstivitySettings.hpp"
+#include "game/misc/FPSDisplay.hpp"
 #include "game/misc/PlayerUIManager.hpp"
 #include "game/misc/TextTyper.hpp"
 #include "game/misc/TouchLayoutStore.hpp"
@@ -41,11 +44,16 @@ constexpr float kRowHeight = 38;
 constexpr float kBoardWidth = 290;
 constexpr float kBoardHeader = 44;
 constexpr int kBoardRowsShown = 5;
-// The kill feed, top right: from below the pause button down to above the stock grenade button.
+// The kill feed, top right: from below the pause button (and the banner's bottom, which on a 4:3 tablet
+// reaches this far right) down to above the touch buttons of the right thumb.
 constexpr int kFeedRows = 4;
-constexpr float kFeedTop = 112;  // the first row's centre
-constexpr float kFeedRowHeight = 30;
-constexpr float kFeedGap = 4;
+constexpr float kFeedTop = 120;  // the first row's centre
+constexpr float kFeedRowHeight = 28;
+constexpr float kFeedGap = 3;
+// What the ad banner takes at the top of the screen (its stand-in and the SDK's standard size): cards
+// and controls stay clear of it.
+constexpr vec2 kBannerSize{640, 100};
+constexpr float kBannerGap = 10;
 
 // ---- small behaviours of the HUD itself ----
 
@@ -114,22 +122,44 @@ private:
     }
 };
 
-// The pill behind the state line shows only while there is a message, and fits it.
+// The pill behind the state line shows only while there is a message, and fits it up to `maxWidth` (a
+// longer message is set smaller). It also tells the kill feed, top right, how wide its plates may grow
+// on this screen without reaching the pill.
 class TextPill : public Component {
 public:
     Ref<Text> text;
     Ref<GameObject> pill;
+    Ref<UiRect> frame;     // the safe area both sit in
+    Ref<KillFeed> feed;
     float padding = 36;
+    float maxWidth = 480;
+    float feedMargin = 18;  // the feed's distance from the right edge
+    float gap = 14;
 
 protected:
+    void start() override {
+        if (text) fontSize_ = text->fontSize;
+    }
     void lateUpdate() override {
         if (!text || !pill) return;
         const bool on = !text->text.empty();
         if (pill->activeSelf() != on) pill->setActive(on);
-        if (on)
-            if (UiRect* r = pill->getComponent<UiRect>()) r->sizeDelta.x = text->preferredWidth() + padding * 2;
+        if (on) {
+            text->fontSize = fontSize_;
+            float width = text->preferredWidth();
+            if (width + padding * 2 > maxWidth && width > 0) {
+                text->fontSize = std::max(12, static_cast<int>(static_cast<float>(fontSize_) * (maxWidth - padding * 2) / width));
+                width = std::min(maxWidth - padding * 2, text->preferredWidth());
+            }
+            if (UiRect* r = pill->getComponent<UiRect>()) r->sizeDelta.x = width + padding * 2;
+        }
+        if (feed && frame)
+            feed->maxPlateWidth = std::clamp(frame->canvasRect().width * 0.5f - maxWidth * 0.5f - feedMargin - gap, 200.0f, 420.0f);
     }
     unsigned frameHooks() const override { return kLateUpdate; }
+
+private:
+    int fontSize_ = 24;
 };
 
 // The on-screen stick and buttons take fingers only while the player is actually playing: over the
@@ -151,7 +181,75 @@ protected:
     unsigned frameHooks() const override { return kLateUpdate; }
 };
 
+// Keeps its rect (stretched over its parent, the safe area) clear of the ad banner at the top middle of
+// the screen: the cards under it are centred in what is left.
+class BelowBanner : public Component {
+public:
+    Ref<UiRect> rect;
+
+protected:
+    void lateUpdate() override {
+        if (!rect) return;
+        const Canvas* canvas = getComponentInParent<Canvas>();
+        const float scale = canvas && canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1.0f;
+        const float safeTop = std::max(0.0f, world().app().safeAreaInsets().top) / scale;
+        const float top = std::max(0.0f, kBannerSize.y + kBannerGap - safeTop);
+        if (rect->anchorMin != vec2{0, 0} || rect->sizeDelta.y != -top) rect->stretch(0, top, 0, 0);
+    }
+    unsigned frameHooks() const override { return kLateUpdate; }
+};
+
+// A read-out at the top of the screen, beside the banner where the screen is wide enough and below it
+// where it is not (a 4:3 tablet): judged each frame from its authored place, so it never creeps.
+class BesideBanner : public Component {
+public:
+    Ref<UiRect> rect;
+    vec2 authored{0};
+    // Where it goes instead when the banner is in the way; without one it moves straight down.
+    std::optional<vec2> fallback;
+
+protected:
+    void start() override {
+        if (rect) authored = rect->anchoredPosition;
+    }
+    void lateUpdate() override {
+        if (!rect) return;
+        const Transform* parent = transform().parent();
+        const UiRect* frame = parent ? parent->gameObject().getComponent<UiRect>() : nullptr;
+        const Canvas* canvas = getComponentInParent<Canvas>();
+        if (!frame || !canvas || canvas->scaleFactor() <= 0) return;
+        // The authored place, laid out in the parent as the last frame laid it out.
+        const vec2 current = rect->anchoredPosition;
+        rect->anchoredPosition = authored;
+        const ScreenRect r = rect->layoutIn(frame->canvasRect());
+        rect->anchoredPosition = current;
+        const float screenWidth = static_cast<float>(world().app().screenSize().x) / canvas->scaleFactor();
+        const float left = (screenWidth - kBannerSize.x) * 0.5f, right = left + kBannerSize.x;
+        const bool under = r.x < right && r.x + r.width > left && r.y < kBannerSize.y + kBannerGap;
+        vec2 want = authored;
+        if (under) want = fallback ? *fallback : authored + vec2{0, kBannerSize.y + kBannerGap - r.y};
+        if (rect->anchoredPosition != want) rect->anchoredPosition = want;
+    }
+    unsigned frameHooks() const override { return kLateUpdate; }
+};
+
+void keepBesideBanner(GameObject& g, std::optional<vec2> fallback = std::nullopt) {
+    UiRect* r = g.getComponent<UiRect>();
+    if (!r) return;
+    BesideBanner& b = g.addComponent<BesideBanner>();
+    b.rect = r;
+    b.fallback = fallback;
+}
+
 // ---- building blocks ----
+
+// A frame on the screen's safe area, for a screen's buttons and read-outs.
+GameObject& safeFrame(GameObject& parent, const std::string& name) {
+    GameObject& g = node(parent, name);
+    g.addComponent<UiRect>().stretch();
+    g.addComponent<SafeArea>();
+    return g;
+}
 
 GameObject& panelNode(GameObject& parent, const std::string& name) {
     GameObject& g = node(parent, name);
@@ -163,7 +261,13 @@ GameObject& panelNode(GameObject& parent, const std::string& name) {
 GameObject& dialog(GameObject& canvas, const std::string& name, vec2 size, GameObject** cardOut, Color veil = kShade,
                    Color cardColor = kPanel) {
     GameObject& v = fill(canvas, name, veil);
-    GameObject& card = box(v, "Card", {0.5f, 0.5f}, {0, 0}, size, cardColor);
+    // The card in the middle of the safe area below the banner.
+    GameObject& safe = safeFrame(v, "Safe");
+    GameObject& room = node(safe, "BelowBanner");
+    UiRect& roomRect = room.addComponent<UiRect>();
+    roomRect.stretch(0, kBannerSize.y + kBannerGap, 0, 0);
+    room.addComponent<BelowBanner>().rect = roomRect;
+    GameObject& card = box(room, "Card", {0.5f, 0.5f}, {0, 0}, size, cardColor);
     box(card, "Accent", {0.5f, 0}, {0, 3}, {size.x, 6}, kAccent);
     *cardOut = &card;
     return v;
@@ -290,12 +394,13 @@ Built build(Scene& scene, const Options& options) {
 
     if (!story) root.addComponent<NoCutScene>().controller = g;
     root.addComponent<FocusPause>();  // a call or another window pauses the match; only the player resumes
+    root.addComponent<FPSDisplay>();  // the frame time, small in the top-left corner above the read-outs
 
     GameObject& canvas = scene.createObject("HudCanvas");
     canvas.addComponent<Canvas>().sortOrder = 1;  // over anything a scene puts on a canvas of its own
     canvas.addComponent<UiRect>();
 
-    // ---- in play ----
+    // ---- in play: the overlay pictures full size, the read-outs and the pause button on the safe area ----
     GameObject& play = panelNode(canvas, kGameplayScreen);
     gsm.gameplayScreen = play;
 
@@ -311,25 +416,31 @@ Built build(Scene& scene, const Options& options) {
     noise.getComponent<Image>()->raycastTarget = false;
     noise.setActive(false);
     overlay.noise = noise;
-    Slider& zoom = slider(play, "ZoomSlider", {1, 0.5f}, {-330, 0}, {56, 300}, Slider::Direction::BottomToTop);
+    GameObject& hudSafe = safeFrame(play, "Safe");
+    // Left of the middle, between the read-outs at the top and the stick: the right thumb's buttons take
+    // the right side.
+    Slider& zoom = slider(hudSafe, "ZoomSlider", {0, 0.5f}, {60, -60}, {56, 210}, Slider::Direction::BottomToTop);
     zoom.setMinValue(0);
     zoom.setMaxValue(1);
     zoom.gameObject().setActive(false);
     overlay.slider = zoom;
 
     // Survival clock and kill counter, top left.
-    GameObject& timeBar = box(play, "TimeBar", {0, 0}, {92, 52}, {148, 72}, kBarBack);
+    // 144 wide each, so both fit beside the banner on a 16:9 screen.
+    GameObject& timeBar = box(hudSafe, "TimeBar", {0, 0}, {90, 56}, {144, 72}, kBarBack);
     gsm.timeBar = timeBar;
     gsm.timeText = &counter(timeBar, "SECONDS", kAccent);
-    GameObject& killBar = box(play, "KilledBar", {0, 0}, {248, 52}, {148, 72}, kBarBack);
+    GameObject& killBar = box(hudSafe, "KilledBar", {0, 0}, {242, 56}, {144, 72}, kBarBack);
     gsm.survivalKilledBar = killBar;
+    keepBesideBanner(timeBar);
+    keepBesideBanner(killBar, vec2{90, 56 + 80});  // under the clock
     gsm.killedText = &counter(killBar, "KILLS", kDanger);
 
     // The versus board, top left where survival has its counters. The rows join the panel's children after
     // its header pieces; only their order among themselves counts.
-    GameObject& board = node(play, "LeaderBoard");
+    GameObject& board = node(hudSafe, "LeaderBoard");
     UiRect& boardRect = board.addComponent<UiRect>();
-    boardRect.place({0, 0}, {20, 16}, {kBoardWidth, kBoardHeader});
+    boardRect.place({0, 0}, {20, 20}, {kBoardWidth, kBoardHeader});
     boardRect.pivot = {0, 0};
     board.addComponent<Image>().color = kBarBack;
     board.getComponent<Image>()->raycastTarget = false;
@@ -339,23 +450,26 @@ Built build(Scene& scene, const Options& options) {
     BoardLayout& layout = board.addComponent<BoardLayout>();
     layout.panel = boardRect;
     gsm.leaderBoardPanel = board;
+    keepBesideBanner(board);
     gsm.leaderBoardPlayerInfo = boardRow();
 
     // Kill notices, top centre, on a pill that fits the message.
-    GameObject& pill = box(play, "StatePill", {0.5f, 0}, {0, 132}, {400, 46}, Color{0, 0, 0, 0.55f});
+    GameObject& pill = box(hudSafe, "StatePill", {0.5f, 0}, {0, 136}, {400, 46}, Color{0, 0, 0, 0.55f});
     pill.getComponent<Image>()->raycastTarget = false;
     pill.setActive(false);
-    Text& state = label(play, "StateText", "", 24, {0.5f, 0}, {0, 132}, {1000, 46}, TextAnchor::MiddleCenter, kText, true);
+    Text& state = label(hudSafe, "StateText", "", 24, {0.5f, 0}, {0, 136}, {1000, 46}, TextAnchor::MiddleCenter, kText, true);
     gsm.stateText = state;
     TextPill& statePill = state.gameObject().addComponent<TextPill>();
     statePill.text = state;
     statePill.pill = pill;
+    statePill.frame = hudSafe.getComponent<UiRect>();
 
     // The last few kills, top right under the pause button and clear of the banner's middle: plates that
     // fit their line, growing leftwards from the edge, the player's own kills marked on the accent.
-    GameObject& feedNode = panelNode(play, "KillFeed");
+    GameObject& feedNode = panelNode(hudSafe, "KillFeed");
     KillFeed& feed = feedNode.addComponent<KillFeed>();
     feed.maxLines = kFeedRows;
+    statePill.feed = feed;
     for (int i = 0; i < kFeedRows; ++i) {
         const float y = kFeedTop + static_cast<float>(i) * (kFeedRowHeight + kFeedGap);
         GameObject& row = box(feedNode, "KillFeedRow" + std::to_string(i), {1, 0}, {-18, y}, {300, kFeedRowHeight},
@@ -373,37 +487,42 @@ Built build(Scene& scene, const Options& options) {
         row.setActive(false);
     }
 
-    Button& pause = button(play, kPauseButton, "II", {1, 0}, {-56, 52}, {76, 76}, kBarBack, [g] { if (g) g->PauseGame(); },
+    Button& pause = button(hudSafe, kPauseButton, "II", {1, 0}, {-56, 52}, {76, 76}, kBarBack, [g] { if (g) g->PauseGame(); },
                            clickRef, 30);
     gsm.pauseButton = pause.gameObject();
 
     // ---- objective: letterbox bands over the preview or the intro, a briefing card at the bottom ----
     GameObject& objective = panelNode(canvas, kObjectiveScreen);
     gsm.gameObjectiveScreen = objective;
-    GameObject& topBand = box(objective, "TopBand", {0.5f, 0}, {0, 48}, {4000, 96}, Color{0, 0, 0, 0.72f});
-    GameObject& bottomBand = box(objective, "BottomBand", {0.5f, 1}, {0, -48}, {4000, 96}, Color{0, 0, 0, 0.72f});
-    (void)bottomBand;
+    // Letterbox bands: backdrop only, running under the safe area's edges; taps go through them.
+    for (const auto& [name, anchorY, y] : {std::tuple{"TopBand", 0.0f, 48.0f}, std::tuple{"BottomBand", 1.0f, -48.0f}})
+        box(objective, name, {0.5f, anchorY}, {0, y}, {4000, 96}, Color{0, 0, 0, 0.72f}).getComponent<Image>()->raycastTarget = false;
+    GameObject& objectiveSafe = safeFrame(objective, "Safe");
+    // The mode and the map's name head the card: the top band lies under the ad banner.
     std::string modeTag = story ? "STORY MISSION" : mode == 1 ? "VERSUS" : "SURVIVAL";
-    label(topBand, "Mode", modeTag, 20, {0.5f, 0.5f}, {0, -18}, {600, 28}, TextAnchor::MiddleCenter, kAccent, true);
-    label(topBand, "Title", options.mapTitle, 38, {0.5f, 0.5f}, {0, 16}, {1000, 48}, TextAnchor::MiddleCenter, kText, true);
-
-    GameObject& card = box(objective, "Card", {0.5f, 1}, {0, -200}, {820, 190}, kPanel);
-    box(card, "Accent", {0, 0.5f}, {4, 0}, {8, 190}, kAccent);
-    Text& heading = label(card, "Heading", story ? "" : "OBJECTIVE", 22, {0, 0}, {280, 34}, {500, 32},
-                          TextAnchor::MiddleLeft, kAccent, true);
+    // Opaque, so the letterbox band behind it does not show through as a stripe.
+    GameObject& card = box(objectiveSafe, "Card", {0.5f, 1}, {0, -160}, {820, 250}, Color{kPanel.r, kPanel.g, kPanel.b, 1});
+    box(card, "Accent", {0, 0.5f}, {4, 0}, {8, 250}, kAccent);
+    label(card, "Mode", modeTag, 20, {0, 0}, {280, 22}, {500, 28}, TextAnchor::MiddleLeft, kAccent, true);
+    label(card, "Title", options.mapTitle, 34, {0, 0}, {400, 54}, {740, 44}, TextAnchor::MiddleLeft, kText, true);
+    GameObject& body = node(card, "Body");
+    UiRect& bodyRect = body.addComponent<UiRect>();
+    bodyRect.stretch(0, 60, 0, 0);
+    Text& heading = label(body, "Heading", story ? "" : "OBJECTIVE", 20, {0, 0}, {280, 34}, {500, 32},
+                          TextAnchor::MiddleLeft, kDim, true);
     std::string objectiveLine = options.objective;
     if (objectiveLine.empty() && !story)
         objectiveLine = mode == 1 ? "Top the scoreboard: every kill counts." : "Hold out as long as you can.";
-    Text& objectiveText = label(card, "Objective", objectiveLine, 24, {0, 0}, {280, 96}, {500, 72},
+    Text& objectiveText = label(body, "Objective", objectiveLine, 24, {0, 0}, {280, 96}, {500, 72},
                                 TextAnchor::UpperLeft, kText);
     if (!story)
-        label(card, "Pay", mode == 1 ? "Each kill of yours pays 30 cash." : "Each second pays 1 cash, each kill 20.", 19,
+        label(body, "Pay", mode == 1 ? "Each kill of yours pays 30 cash." : "Each second pays 1 cash, each kill 20.", 19,
               {0, 1}, {280, -30}, {500, 28}, TextAnchor::MiddleLeft, kGood, true);
-    Button& playBtn = button(card, kPlayButton, "PLAY", {1, 0.5f}, {-140, 0}, {220, 96}, kAccent,
+    Button& playBtn = button(body, kPlayButton, "PLAY", {1, 0.5f}, {-140, 0}, {220, 96}, kAccent,
                              [g] { if (g) g->OkButton(); }, clickRef, 34);
     playBtn.gameObject().setActive(false);
     gsm.playButton = playBtn.gameObject();
-    Button& skipBtn = button(objective, kSkipButton, "SKIP  >>", {1, 0}, {-110, 48}, {180, 64}, kButton,
+    Button& skipBtn = button(objectiveSafe, kSkipButton, "SKIP  >>", {1, 0}, {-110, 48}, {180, 64}, kButton,
                              [g] { if (g) g->SkipCutScene(); }, clickRef, 24);
     skipBtn.gameObject().setActive(false);
     gsm.skipButton = skipBtn.gameObject();
@@ -418,52 +537,53 @@ Built build(Scene& scene, const Options& options) {
             typer.letterPause = 0.03f;
             brief.objectiveText = typer;
         }
-        brief.expText = &label(card, "Exp", "", 18, {1, 0}, {-140, 22}, {220, 24}, TextAnchor::MiddleCenter, kDim, true);
+        brief.expText = &label(body, "Exp", "", 18, {1, 0}, {-140, 22}, {220, 24}, TextAnchor::MiddleCenter, kDim, true);
         brief.levelCashText =
-            &label(card, "Reward", "", 18, {1, 1}, {-140, -22}, {220, 24}, TextAnchor::MiddleCenter, kGood, true);
+            &label(body, "Reward", "", 18, {1, 1}, {-140, -22}, {220, 24}, TextAnchor::MiddleCenter, kGood, true);
         const int line = P::GetMap();
         const int number = line == 2 ? P::GetCurrentLevelOfStoryTwo() : P::GetCurrentLevelOfStoryOne();
         brief.SetObjectiveIndex(std::max(0, number - 1));
     }
 
-    // ---- pause menu ----
+    // ---- pause menu: the settings on the left, the ways on on the right, low enough for a 21:9 phone ----
     GameObject* pauseCard = nullptr;
-    GameObject& pauseScreen = dialog(canvas, kPauseScreen, {760, story ? 600.0f : 540.0f}, &pauseCard);
+    GameObject& pauseScreen = dialog(canvas, kPauseScreen, {980, story ? 470.0f : 410.0f}, &pauseCard);
     gsm.gamePauseScreen = pauseScreen;
-    line(*pauseCard, "Title", "PAUSED", 44, 58, 600, kText, true);
-    Toggle& sound = toggle(*pauseCard, "SoundToggle", "SOUND", {0, 0}, {130, 140}, 200);
-    Toggle& musicToggle = toggle(*pauseCard, "MusicToggle", "MUSIC", {0, 0}, {370, 140}, 200);
-    Toggle& colour = toggle(*pauseCard, "ColourToggle", "VIVID", {0, 0}, {610, 140}, 200);
+    line(*pauseCard, "Title", "PAUSED", 40, 50, 600, kText, true);
+    Toggle& sound = toggle(*pauseCard, "SoundToggle", "SOUND", {0, 0}, {115, 140}, 155);
+    Toggle& musicToggle = toggle(*pauseCard, "MusicToggle", "MUSIC", {0, 0}, {275, 140}, 155);
+    Toggle& colour = toggle(*pauseCard, "ColourToggle", "VIVID", {0, 0}, {435, 140}, 155);
     sound.onValueChanged.addListener([g](bool) { if (g) g->Set_AmbientSound(); });
     musicToggle.onValueChanged.addListener([g](bool) { if (g) g->Set_AmbientMusic(); });
     colour.onValueChanged.addListener([g](bool) { if (g) g->Set_AmplifyColor(); });
     gsm.ambientSound = sound;
     gsm.ambientMusic = musicToggle;
     gsm.amplifyColor = colour;
-    label(*pauseCard, "SensHead", "LOOK SENSITIVITY", 20, {0, 0}, {190, 214}, {320, 30}, TextAnchor::MiddleLeft, kAccent, true);
-    Slider& sensSlider = slider(*pauseCard, "Sensitivity", {0, 0}, {350, 258}, {580, 48});
+    label(*pauseCard, "SensHead", "LOOK SENSITIVITY", 20, {0, 0}, {198, 214}, {320, 30}, TextAnchor::MiddleLeft, kAccent, true);
+    Slider& sensSlider = slider(*pauseCard, "Sensitivity", {0, 0}, {240, 262}, {410, 48});
     sensSlider.setMinValue(1);
     sensSlider.setMaxValue(10);
     SenstivitySettings& sens = sensSlider.gameObject().addComponent<SenstivitySettings>();
     sens.slider = sensSlider;
     sens.source = click;
-    sens.settingText = &label(*pauseCard, "SensValue", "", 30, {0, 0}, {690, 258}, {70, 44}, TextAnchor::MiddleCenter, kText, true);
+    sens.settingText = &label(*pauseCard, "SensValue", "", 30, {0, 0}, {485, 262}, {60, 44}, TextAnchor::MiddleCenter, kText, true);
     const Ref<SenstivitySettings> sensRef = sens;
     sensSlider.onValueChanged.addListener([sensRef](float) { if (sensRef) sensRef->Test(); });
     gsm.sensitivity = sens;
-    button(*pauseCard, kResumeButton, "RESUME", {0.5f, 0}, {0, 356}, {420, 84}, kAccent, [g] { if (g) g->ResumeGame(); },
+    box(*pauseCard, "Divider", {0, 0}, {527, 245}, {3, 250}, Color{1, 1, 1, 0.10f});
+    button(*pauseCard, kResumeButton, "RESUME", {0, 0}, {750, 142}, {390, 84}, kAccent, [g] { if (g) g->ResumeGame(); },
            clickRef, 32);
-    button(*pauseCard, "HudPauseRetryButton", "RETRY", {0.5f, 0}, {-160, 460}, {300, 72}, kButton,
+    button(*pauseCard, "HudPauseRetryButton", "RETRY", {0, 0}, {750, 240}, {390, 66}, kButton,
            [g] { if (g) g->RetryButton(); }, clickRef);
-    button(*pauseCard, kPauseMenuButton, "MAIN MENU", {0.5f, 0}, {160, 460}, {300, 72}, kButton,
+    button(*pauseCard, kPauseMenuButton, "MAIN MENU", {0, 0}, {750, 322}, {390, 66}, kButton,
            [g] { if (g) g->MainMenuButton(); }, clickRef);
 
     // ---- results of an arena match (or a story death) ----
     GameObject* survCard = nullptr;
-    GameObject& survival = dialog(canvas, kSurvivalResultScreen, {760, 520}, &survCard, Color{0.02f, 0.02f, 0.04f, 0.8f});
+    GameObject& survival = dialog(canvas, kSurvivalResultScreen, {760, 450}, &survCard, Color{0.02f, 0.02f, 0.04f, 0.8f});
     gsm.survivalResultScreen = survival;
-    line(*survCard, "Title", mode == 1 ? "MATCH OVER" : "YOU WERE TAKEN DOWN", 40, 60, 700, kText, true);
-    GameObject& stats = box(*survCard, "Stats", {0.5f, 0}, {0, 200}, {660, 150}, kCard);
+    line(*survCard, "Title", mode == 1 ? "MATCH OVER" : "YOU WERE TAKEN DOWN", 40, 54, 700, kText, true);
+    GameObject& stats = box(*survCard, "Stats", {0.5f, 0}, {0, 172}, {660, 150}, kCard);
     if (mode == 1) {
         // Versus has no clock: the controller writes its verdict into the two value lines and hides the
         // captions, so they stack as a headline and a prompt.
@@ -482,39 +602,39 @@ Built build(Scene& scene, const Options& options) {
         gsm.survivalKillText = &label(stats, "Kills", "0", 52, {0.75f, 0}, {0, 92}, {320, 70}, TextAnchor::MiddleCenter, kText, true);
         box(stats, "Divider", {0.5f, 0.5f}, {0, 0}, {3, 110}, Color{1, 1, 1, 0.12f});
     }
-    gsm.cashEarned = &line(*survCard, "CashEarned", "", 32, 318, 660, kGood, true);
-    button(*survCard, kResultsRetryButton, "PLAY AGAIN", {0.5f, 1}, {-170, -70}, {310, 84}, kAccent,
+    gsm.cashEarned = &line(*survCard, "CashEarned", "", 32, 284, 660, kGood, true);
+    button(*survCard, kResultsRetryButton, "PLAY AGAIN", {0.5f, 1}, {-170, -62}, {310, 80}, kAccent,
            [g] { if (g) g->RetryButton(); }, clickRef, 28);
-    button(*survCard, kResultsMenuButton, "MAIN MENU", {0.5f, 1}, {170, -70}, {310, 84}, kButton,
+    button(*survCard, kResultsMenuButton, "MAIN MENU", {0.5f, 1}, {170, -62}, {310, 80}, kButton,
            [g] { if (g) g->MainMenuButton(); }, clickRef, 28);
 
     // ---- level completed, with the double-reward offer ----
     GameObject* doneCard = nullptr;
-    GameObject& done = dialog(canvas, kLevelCompletedScreen, {780, 560}, &doneCard, Color{0.02f, 0.02f, 0.04f, 0.8f});
+    GameObject& done = dialog(canvas, kLevelCompletedScreen, {780, 470}, &doneCard, Color{0.02f, 0.02f, 0.04f, 0.8f});
     gsm.levelCompletedScreen = done;
-    line(*doneCard, "Title", "MISSION COMPLETE", 44, 62, 720, kText, true);
-    line(*doneCard, "Sub", "Area secured. Good work, soldier.", 22, 112, 720, kDim);
-    gsm.currentEarnedCash = &line(*doneCard, "CashEarned", "", 36, 180, 700, kGood, true);
-    GameObject& offer = box(*doneCard, "DoubleRewardOffer", {0.5f, 0}, {0, 290}, {660, 110}, kCard);
+    line(*doneCard, "Title", "MISSION COMPLETE", 40, 50, 720, kText, true);
+    line(*doneCard, "Sub", "Area secured. Good work, soldier.", 22, 94, 720, kDim);
+    gsm.currentEarnedCash = &line(*doneCard, "CashEarned", "", 34, 144, 700, kGood, true);
+    GameObject& offer = box(*doneCard, "DoubleRewardOffer", {0.5f, 0}, {0, 240}, {660, 100}, kCard);
     gsm.doubleReward = offer;
     label(offer, "Pitch", "Watch a short video\nto double your cash", 22, {0, 0.5f}, {190, 0}, {340, 80},
           TextAnchor::MiddleLeft, kText);
     Button& doubleBtn = button(offer, kDoubleRewardButton, "x2 CASH", {1, 0.5f}, {-130, 0}, {220, 76}, kGood,
                                [g] { if (g) g->DoubleRewardVideo(); }, clickRef, 28);
     gsm.doubleRewardBtn = doubleBtn.gameObject();
-    Button& next = button(*doneCard, kLevelNextButton, "NEXT", {0.5f, 1}, {0, -160}, {660, 76}, kAccent,
+    Button& next = button(*doneCard, kLevelNextButton, "NEXT", {0.5f, 1}, {0, -130}, {660, 72}, kAccent,
                           [g] { if (g) g->NextButton(); }, clickRef, 30);
-    Button& levels = button(*doneCard, kLevelsButton, "LEVELS", {0.5f, 1}, {-170, -62}, {320, 68}, kButton,
+    Button& levels = button(*doneCard, kLevelsButton, "LEVELS", {0.5f, 1}, {-170, -50}, {320, 64}, kButton,
                             [g] { if (g) g->LevelsButton(); }, clickRef);
     if (!story) {
         // An arena completes only through a scripted survival end: there is no next level to go to, and
         // the next button would move the stored story progress on. Play again instead.
         next.gameObject().setActive(false);
         levels.gameObject().setActive(false);
-        button(*doneCard, "HudLevelRetryButton", "PLAY AGAIN", {0.5f, 1}, {-170, -62}, {320, 68}, kAccent,
+        button(*doneCard, "HudLevelRetryButton", "PLAY AGAIN", {0.5f, 1}, {-170, -50}, {320, 64}, kAccent,
                [g] { if (g) g->RetryButton(); }, clickRef);
     }
-    button(*doneCard, kLevelMenuButton, "MAIN MENU", {0.5f, 1}, {170, -62}, {320, 68}, kButton,
+    button(*doneCard, kLevelMenuButton, "MAIN MENU", {0.5f, 1}, {170, -50}, {320, 64}, kButton,
            [g] { if (g) g->MainMenuButton(); }, clickRef);
 
     // ---- the skip-level offer: from the pause menu of a story level ----
@@ -529,7 +649,7 @@ Built build(Scene& scene, const Options& options) {
     button(*skipCard, "HudSkipLevelCancel", "KEEP TRYING", {0.5f, 1}, {150, -62}, {270, 76}, kButton,
            [skipRef] { GameStateManager::SetFalse(skipRef.get()); }, clickRef);
     if (story)
-        button(*pauseCard, "HudPauseSkipLevel", "SKIP THIS LEVEL", {0.5f, 1}, {0, -52}, {620, 56}, kCard,
+        button(*pauseCard, "HudPauseSkipLevel", "SKIP THIS LEVEL", {0.5f, 1}, {0, -40}, {900, 52}, kCard,
                [skipRef] { GameStateManager::SetTrue(skipRef.get()); }, clickRef, 22);
 
     // ---- rate request, over the results ----
@@ -574,8 +694,10 @@ Built build(Scene& scene, const Options& options) {
     touch.layout = TouchLayoutStore::load();
     const TouchButtonLayout standardPause = *TouchLayout::standard().button(TouchAction::Pause);
     if (const TouchButtonLayout* own = touch.layout.button(TouchAction::Pause);
-        own && (own->center != standardPause.center || own->radius != standardPause.radius))
-        rectAt(pause.gameObject(), {0, 0}, own->center, vec2{76 * own->radius / standardPause.radius});
+        own && (own->center != standardPause.center || own->radius != standardPause.radius || own->anchor != standardPause.anchor))
+        // Hung from the same edge of the safe area as the control, at the same distance.
+        rectAt(pause.gameObject(), own->anchor, own->center - own->anchor * touch.layout.referenceResolution,
+               vec2{76 * own->radius / standardPause.radius});
     std::erase_if(touch.layout.buttons, [](const TouchButtonLayout& b) { return b.action == TouchAction::Pause; });
     TouchWhilePlaying& gate = canvas.addComponent<TouchWhilePlaying>();
     gate.touch = touch;

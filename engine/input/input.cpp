@@ -51,11 +51,27 @@ void Input::beginFrame(float unscaledDt) {
         frame = std::move(pointerOnly);
     }
 
+    // Which mouse presses belong to the UI: decided where the press began, kept until the button is up.
+    bool pressedNow[3] = {false, false, false};
+    for (const PointerEvent& e : frame.pointers) {
+        if (e.id >= 100) touchInUse_ = true;
+        if (e.id < 0 || e.id >= 3 || e.phase != PointerEvent::Phase::Down) continue;
+        pressedNow[e.id] = true;
+        uiPress_[e.id] = claim_ && claim_(e.position);
+    }
+    bool anyUiPress = false;
+    for (int b = 0; b < 3; ++b) {
+        if (!pressedNow[b] && !frame.mouseButtons[b]) uiPress_[b] = false;
+        anyUiPress = anyUiPress || uiPress_[b];
+    }
+    // A drag that began on a slider or a list moves that control, not the view.
+    if (anyUiPress) frame.mouseDelta = vec2{0};
+
     prevKeys_ = keys_;
     keys_ = frame.keys;
     for (int b = 0; b < 3; ++b) {
         prevMouse_[b] = mouse_[b];
-        mouse_[b] = frame.mouseButtons[b];
+        mouse_[b] = frame.mouseButtons[b] && !uiPress_[b];
     }
     mousePosition_ = frame.mousePosition;
     scroll_ = frame.scroll;

@@ -5,6 +5,10 @@
 // Axes: "Horizontal", "Vertical" (keys A/D, W/S and arrows, smoothed like a stick; analog devices add
 // their value), "Mouse X", "Mouse Y" (look deltas), "Mouse ScrollWheel" (+-0.1 a notch).
 // Buttons: "Fire1" (primary pointer or Left Control), "Fire2" (secondary pointer), "Jump" (Space).
+//
+// A mouse press that begins on the UI (the pointer claim says so) belongs to the UI until the button is
+// let go: it presses no game button, holds no game mouse button and turns no view, so a click on a menu
+// or HUD control never fires the gun behind it.
 #include <bitset>
 #include <functional>
 #include <memory>
@@ -61,9 +65,12 @@ public:
     bool getKeyDown(Key key) const { return keys_[idx(key)] && !prevKeys_[idx(key)]; }
     bool getKeyUp(Key key) const { return !keys_[idx(key)] && prevKeys_[idx(key)]; }
     bool anyKeyDown() const;
+    // The game's view of the mouse buttons: a press that began on the UI is not seen here.
     bool getMouseButton(int b) const { return b >= 0 && b < 3 && mouse_[b]; }
     bool getMouseButtonDown(int b) const { return getMouseButton(b) && !prevMouse_[b]; }
     bool getMouseButtonUp(int b) const { return b >= 0 && b < 3 && !mouse_[b] && prevMouse_[b]; }
+    // Whether mouse button `b` is held in a press that began on the UI.
+    bool mouseButtonOnUi(int b) const { return b >= 0 && b < 3 && uiPress_[b]; }
     vec2 mousePosition() const { return mousePosition_; }
     float scrollDelta() const { return scroll_; }
     const std::vector<PointerEvent>& pointerEvents() const { return pointers_; }
@@ -77,6 +84,16 @@ public:
     // axes; pointer events and the pointer position still arrive, for the overlay's own buttons.
     void captureWhileAlive(std::shared_ptr<Anchor> anchor) { captures_.push_back(std::move(anchor)); }
     bool captured() const;
+
+    // Answers whether a press at a pixel position lands on the UI; the UI system sets it. Empty: never.
+    using PointerClaim = std::function<bool(vec2 position)>;
+    void setPointerClaim(PointerClaim claim) { claim_ = std::move(claim); }
+
+    // Whether the player plays with fingers: true from the first finger on the screen, false again when
+    // the on-screen controls see a key (they keep it up to date). Kept across scenes, so a match started
+    // by a tap shows the touch controls at once.
+    bool touchInUse() const { return touchInUse_; }
+    void setTouchInUse(bool on) { touchInUse_ = on; }
 
     // Sees the frame the devices made before the game does, and may change it: a recording keeps each
     // frame as it comes, a replay writes the recorded frame over it. Runs before an overlay's capture,
@@ -111,6 +128,9 @@ private:
     std::string text_;
     mutable std::vector<std::shared_ptr<Anchor>> captures_;
     FrameTap tap_;
+    PointerClaim claim_;
+    bool uiPress_[3] = {false, false, false};  // mouse presses that began on the UI
+    bool touchInUse_ = false;
 };
 
 // A device driven by code: tests and the autopilot press keys and move axes with it.

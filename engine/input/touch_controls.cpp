@@ -1,29 +1,90 @@
 #include "engine/input/touch_controls.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/world.hpp"
 
 namespace zen {
 
+namespace {
+bool dragTurns(TouchAction a) { return a == TouchAction::Fire || a == TouchAction::Aim; }
+}  // namespace
+
 TouchLayout TouchLayout::standard() {
     TouchLayout l;
+    // Thumb reach on a phone held in landscape: fire under the right thumb with aim, jump and reload
+    // around it, the rarer actions further in. Kept low on the right so the kill feed under the pause
+    // button has the corner above them, even on a 21:9 screen with a gesture bar.
     l.buttons = {
-        {TouchAction::Fire, "FIRE", {1140, 520}, 78},
-        {TouchAction::Jump, "JUMP", {1010, 640}, 52},
-        {TouchAction::Crouch, "CROUCH", {1200, 380}, 46},
-        {TouchAction::Reload, "RELOAD", {1010, 430}, 46},
-        {TouchAction::Knife, "KNIFE", {880, 645}, 42},
-        {TouchAction::Grenade, "NADE", {1200, 270}, 42},
-        {TouchAction::SwitchWeapon, "SWAP", {1090, 320}, 42},
-        {TouchAction::Use, "USE", {880, 530}, 42},
+        {TouchAction::Fire, "FIRE", {1130, 540}, 78},
+        {TouchAction::Aim, "AIM", {980, 458}, 50},
+        {TouchAction::Jump, "JUMP", {980, 636}, 52},
+        {TouchAction::Reload, "RELOAD", {1214, 402}, 46},
+        {TouchAction::SwitchWeapon, "SWAP", {1084, 390}, 42},
+        {TouchAction::Crouch, "CROUCH", {850, 636}, 46},
+        {TouchAction::Knife, "KNIFE", {840, 506}, 42},
+        {TouchAction::Grenade, "NADE", {860, 380}, 42},
+        {TouchAction::Use, "USE", {720, 600}, 42},
         {TouchAction::Pause, "II", {1225, 55}, 34},
     };
+    const ScreenRect reference{0, 0, l.referenceResolution.x, l.referenceResolution.y};
+    for (TouchButtonLayout& b : l.buttons) b.anchor = nearestAnchor(b.center, reference);
+    l.stickAnchor = nearestAnchor(l.stickCenter, reference);
     return l;
+}
+
+vec2 TouchLayout::nearestAnchor(vec2 p, const ScreenRect& frame) {
+    const vec2 size = glm::max(frame.size(), vec2{1e-3f});
+    const vec2 t = (p - frame.min()) / size;
+    return {t.x < 0.5f ? 0.0f : 1.0f, t.y < 0.5f ? 0.0f : 1.0f};
+}
+
+vec2 TouchLayout::referenceFor(vec2 placed, vec2 anchor, const ScreenRect& frame) const {
+    return anchor * referenceResolution + (placed - frame.min() - anchor * frame.size());
+}
+
+TouchLayout::Placed TouchLayout::place(ivec2 screen, const SafeInsets& in) const {
+    const float s = scaleFor(screen);
+    const vec2 size = screen.x > 0 && screen.y > 0 ? vec2{screen} / s : referenceResolution;
+    Placed p;
+    const auto inset = [s](float v) { return std::isfinite(v) && v > 0 ? v / s : 0.0f; };
+    const float left = inset(in.left), top = inset(in.top);
+    p.frame = {left, top, std::max(0.0f, size.x - left - inset(in.right)), std::max(0.0f, size.y - top - inset(in.bottom))};
+    const auto at = [&p, this](vec2 center, vec2 anchor, float r) {
+        vec2 q = p.frame.min() + anchor * p.frame.size() + (center - anchor * referenceResolution);
+        // Pushed back onto the safe area whole; on a screen too small for it, centred.
+        for (int axis = 0; axis < 2; ++axis) {
+            const float lo = p.frame.min()[axis] + r, hi = p.frame.max()[axis] - r;
+            q[axis] = lo > hi ? (p.frame.min()[axis] + p.frame.max()[axis]) * 0.5f : std::clamp(q[axis], lo, hi);
+        }
+        return q;
+    };
+    p.stickCenter = at(stickCenter, stickAnchor, stickRadius);
+    p.buttons.reserve(buttons.size());
+    for (const TouchButtonLayout& b : buttons) p.buttons.push_back(at(b.center, b.anchor, b.radius));
+    const vec2 share = p.frame.size() / referenceResolution;
+    p.lookArea = {p.frame.x + lookArea.x * share.x, p.frame.y + lookArea.y * share.y, lookArea.width * share.x,
+                  lookArea.height * share.y};
+    return p;
+}
+
+int TouchLayout::Placed::buttonAt(const TouchLayout& layout, vec2 p, float slack) const {
+    int best = -1;
+    float bestDistance = 1e30f;
+    for (size_t i = 0; i < layout.buttons.size() && i < buttons.size(); ++i) {
+        const float d = glm::length(p - buttons[i]);
+        if (d <= layout.buttons[i].radius * slack && d < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 TouchControlsDevice::TouchControlsDevice(World& world, TouchLayout layout)
     : world_(world), layout_(std::move(layout)) {
+    touchSeen_ = world_.input().touchInUse();
     holdCount_.assign(layout_.buttons.size(), 0);
     tappedThisFrame_.assign(layout_.buttons.size(), false);
 }
@@ -35,6 +96,12 @@ bool TouchControlsDevice::shown() const {
         case Visibility::Auto: return touchSeen_;
     }
     return false;
+}
+
+ivec2 TouchControlsDevice::screen() const { return world_.app().screenSize(); }
+
+TouchLayout::Placed TouchControlsDevice::placed() const {
+    return layout_.place(screen(), world_.app().safeAreaInsets());
 }
 
 float TouchLayout::scaleFor(ivec2 screen) const {
@@ -92,6 +159,16 @@ bool TouchControlsDevice::held(TouchAction action) const {
     return false;
 }
 
+void TouchControlsDevice::setLatched(TouchAction action, bool on) {
+    const auto it = std::find(latched_.begin(), latched_.end(), action);
+    if (on && it == latched_.end()) latched_.push_back(action);
+    if (!on && it != latched_.end()) latched_.erase(it);
+}
+
+bool TouchControlsDevice::latched(TouchAction action) const {
+    return std::find(latched_.begin(), latched_.end(), action) != latched_.end();
+}
+
 void TouchControlsDevice::pressAction(TouchAction a, InputFrame& frame) {
     auto key = [&](Key k) { frame.keys[static_cast<size_t>(k)] = true; };
     switch (a) {
@@ -103,6 +180,7 @@ void TouchControlsDevice::pressAction(TouchAction a, InputFrame& frame) {
         case TouchAction::Grenade: key(Key::G); break;
         case TouchAction::Use: key(Key::E); break;
         case TouchAction::Pause: key(Key::Escape); break;
+        case TouchAction::Aim: frame.mouseButtons[1] = true; break;
         case TouchAction::SwitchWeapon: break;  // a tap, handled when the finger lands
     }
 }
@@ -115,9 +193,12 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
             if (f.owner == Owner::Button) f.button = -1;
     }
     std::fill(tappedThisFrame_.begin(), tappedThisFrame_.end(), false);
+    // Fingers on the menus or on the cards of this scene count too: a match started by a tap shows the
+    // controls before the first touch in play.
+    touchSeen_ = world_.input().touchInUse();
     for (auto& [id, f] : fingers_) f.fresh = false;
-    const ivec2 screen = world_.app().screenSize();
-    const float s = layout_.scaleFor(screen);
+    const float s = layout_.scaleFor(screen());
+    const TouchLayout::Placed at = placed();
     const UiSystem* ui = world_.system<UiSystem>();
     const bool active = visibility != Visibility::Never;
     if (visibility == Visibility::Auto && frame.keys.any()) touchSeen_ = false;
@@ -130,7 +211,7 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
         const vec2 ref = e.position / s;
         auto it = fingers_.find(e.id);
         if (e.phase == PointerEvent::Phase::Down && active && finger && it == fingers_.end()) {
-            const int b = layout_.buttonAt(ref);
+            const int b = at.buttonAt(layout_, ref);
             Finger f{Owner::Look, -1, ref};
             if (b >= 0) {
                 f.owner = Owner::Button;
@@ -143,10 +224,10 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
             } else if (ui && ui->blocksPointer(e.position)) {
                 passOn.push_back(e);  // a UI control under the finger: the UI's
                 continue;
-            } else if (stickFinger_ < 0 && layout_.stickHolds(ref)) {
+            } else if (stickFinger_ < 0 && at.stickHolds(layout_, ref)) {
                 f.owner = Owner::Stick;
                 stickFinger_ = e.id;
-            } else if (!layout_.lookArea.contains(ref)) {
+            } else if (!at.lookArea.contains(ref)) {
                 passOn.push_back(e);
                 continue;
             }
@@ -161,7 +242,7 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
         f.last = ref;
         switch (f.owner) {
             case Owner::Stick: {
-                vec2 v = (ref - layout_.stickCenter) / std::max(1.0f, layout_.stickRadius);
+                vec2 v = (ref - at.stickCenter) / std::max(1.0f, layout_.stickRadius);
                 const float len = glm::length(v);
                 if (len > 1) v /= len;
                 if (len < layout_.stickDeadZone) v = vec2{0};
@@ -170,10 +251,10 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
             }
             case Owner::Look:
             case Owner::Button:
-                // The fire button aims too while it is held and dragged, as shooters on phones do.
+                // The fire and aim buttons turn the view too while held and dragged, as shooters on
+                // phones do: the thumb that shoots also steers.
                 if (e.phase == PointerEvent::Phase::Move &&
-                    (f.owner == Owner::Look ||
-                     (f.button >= 0 && layout_.buttons[static_cast<size_t>(f.button)].action == TouchAction::Fire))) {
+                    (f.owner == Owner::Look || (f.button >= 0 && dragTurns(layout_.buttons[static_cast<size_t>(f.button)].action)))) {
                     frame.deltaAxes["Mouse X"] += delta.x * layout_.lookSpeed;
                     frame.deltaAxes["Mouse Y"] -= delta.y * layout_.lookSpeed;
                 }
@@ -201,6 +282,7 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
     }
     for (size_t i = 0; i < layout_.buttons.size(); ++i)
         if (holdCount_[i] > 0 || tappedThisFrame_[i]) pressAction(layout_.buttons[i].action, frame);
+    world_.input().setTouchInUse(touchSeen_);
 }
 
 namespace {
@@ -214,26 +296,49 @@ void circle(UiDrawList& list, vec2 c, float r, const Color& color) {
     }
     list.addTriangleFan(pts, color);
 }
+
+// A band `width` wide just inside a circle's edge.
+void ring(UiDrawList& list, vec2 c, float r, float width, const Color& color) {
+    const int segments = 40;
+    const vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = static_cast<float>(i) / segments * 2 * math::pi;
+        const float a1 = static_cast<float>(i + 1) / segments * 2 * math::pi;
+        const vec2 d0{std::cos(a0), std::sin(a0)}, d1{std::cos(a1), std::sin(a1)};
+        const vec2 q[4] = {c + d0 * r, c + d1 * r, c + d1 * (r - width), c + d0 * (r - width)};
+        list.addQuad(q, uv, color, nullptr);
+    }
+}
+
+// A control: a dark see-through disc with a light rim, so it reads over a pale wall as over the night.
+void control(UiDrawList& list, vec2 c, float r, float scale, float opacity, bool down) {
+    circle(list, c, r, Color{0.04f, 0.05f, 0.07f, std::min(0.85f, opacity * (down ? 2.4f : 1.5f))});
+    ring(list, c, r, std::max(1.5f, 3.0f * scale), Color{1, 1, 1, std::min(1.0f, opacity * (down ? 2.8f : 2.0f))});
+}
 }  // namespace
 
 void TouchControlsDevice::draw(UiDrawList& list, TextRenderer& text, ivec2 screen) const {
     if (!shown()) return;
     const float s = layout_.scaleFor(screen);
+    const TouchLayout::Placed at = layout_.place(screen, world_.app().safeAreaInsets());
     const Color base = layout_.tint;
-    circle(list, layout_.stickCenter * s, layout_.stickRadius * s, base * Color(1, 1, 1, 0.6f));
-    circle(list, (layout_.stickCenter + stick_ * layout_.stickRadius) * s, layout_.stickRadius * 0.42f * s,
+    control(list, at.stickCenter * s, layout_.stickRadius * s, s, base.a * 0.7f, false);
+    circle(list, (at.stickCenter + stick_ * layout_.stickRadius) * s, layout_.stickRadius * 0.42f * s,
            base * Color(1, 1, 1, stickFinger_ >= 0 ? 1.6f : 1.0f));
     for (size_t i = 0; i < layout_.buttons.size(); ++i) {
         const auto& b = layout_.buttons[i];
-        const bool down = holdCount_[i] > 0;
-        circle(list, b.center * s, b.radius * s, base * Color(1, 1, 1, down ? 1.7f : 1.0f));
+        const vec2 c = at.buttons[i];
+        const bool down = holdCount_[i] > 0 || latched(b.action);
+        control(list, c * s, b.radius * s, s, base.a, down);
         TextStyle style;
         style.pixelSize = std::max(10.0f, std::min(b.radius * 0.42f, 22.0f) * s);
         style.bold = true;
         style.alignment = TextAnchor::MiddleCenter;
         style.wrap = false;
-        const ScreenRect r{(b.center.x - b.radius) * s, (b.center.y - b.radius) * s, b.radius * 2 * s,
-                           b.radius * 2 * s};
+        // A long word shrinks to stay inside its rim.
+        const float room = b.radius * 1.6f * s, wide = text.measure(b.label, style).x;
+        if (wide > room && wide > 0) style.pixelSize = std::max(8.0f, style.pixelSize * room / wide);
+        const ScreenRect r{(c.x - b.radius) * s, (c.y - b.radius) * s, b.radius * 2 * s, b.radius * 2 * s};
         text.draw(list, b.label, r, style, Color{1, 1, 1, std::min(1.0f, base.a * 2.2f)});
     }
 }

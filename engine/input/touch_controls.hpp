@@ -4,29 +4,37 @@
 // on a control belong to it until they lift; fingers on UI controls are left to the UI.
 //
 // The layout is data in reference-resolution units (1280x720, origin top left), scaled like a canvas.
+// Each control hangs from an edge or a corner (its anchor, the nearest one in the standard layout) and
+// keeps its distance from there on any screen, inside the device's safe area: on a 21:9 phone the two
+// thumbs' controls stay at the two sides and the extra width is air in the middle. A control that would
+// still reach past the safe area (a small tablet, a big custom size) is pushed back onto it.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/component.hpp"
 #include "engine/input/input.hpp"
+#include "engine/platform/services.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/ui_system.hpp"
 
 namespace zen {
 
-enum class TouchAction { Fire, Jump, Reload, Crouch, Knife, Grenade, SwitchWeapon, Use, Pause };
+// Aim holds the secondary pointer button (the aim); with toggle aim set, each press turns it on or off.
+enum class TouchAction { Fire, Jump, Reload, Crouch, Knife, Grenade, SwitchWeapon, Use, Pause, Aim };
 
 struct TouchButtonLayout {
     TouchAction action = TouchAction::Fire;
     std::string label;
-    vec2 center{0};
+    vec2 center{0};     // on the 1280x720 reference screen
     float radius = 50;
+    vec2 anchor{0, 0};  // per axis 0 (left, top), 0.5 (middle) or 1 (right, bottom)
 };
 
 struct TouchLayout {
     vec2 referenceResolution{1280, 720};
     vec2 stickCenter{190, 530};
+    vec2 stickAnchor{0, 1};
     float stickRadius = 110;      // full deflection at this distance
     float stickGrabRadius = 190;  // a finger landing this close takes the stick
     float stickDeadZone = 0.08f;
@@ -36,6 +44,24 @@ struct TouchLayout {
     Color tint{1, 1, 1, 0.35f};   // its alpha is the controls' opacity
 
     static TouchLayout standard();
+
+    // Where the controls sit on one screen, in reference units of that screen (pixels / scaleFor).
+    struct Placed {
+        ScreenRect frame;  // the safe area
+        vec2 stickCenter{0};
+        std::vector<vec2> buttons;  // in the order of `buttons`
+        ScreenRect lookArea;
+        int buttonAt(const TouchLayout& layout, vec2 p, float slack = 1.15f) const;
+        bool stickHolds(const TouchLayout& layout, vec2 p) const {
+            return glm::length(p - stickCenter) <= layout.stickGrabRadius;
+        }
+    };
+    Placed place(ivec2 screen, const SafeInsets& insets) const;
+    // The reference point of a control that sits at `placed` on a screen whose safe area is `frame`,
+    // hung from `anchor`: the inverse of place() (before its push back onto the screen).
+    vec2 referenceFor(vec2 placed, vec2 anchor, const ScreenRect& frame) const;
+    // The edge or corner nearest to a point of `frame`, as an anchor.
+    static vec2 nearestAnchor(vec2 p, const ScreenRect& frame);
 
     // Reference units to pixels on a screen: the geometric mean of the width and height ratios, the way
     // a canvas that matches both halfway scales.
@@ -60,8 +86,10 @@ public:
 
     TouchLayout& layout() { return layout_; }
     Visibility visibility = Visibility::Auto;
-    // Shown: in Auto mode from the first touch until a key is pressed.
+    // Shown: in Auto mode from the first touch (in this match or before it) until a key is pressed.
     bool shown() const;
+    // Where the controls sit on the world's screen now.
+    TouchLayout::Placed placed() const;
 
     void poll(InputFrame& frame, float unscaledDt) override;
     void draw(UiDrawList& list, TextRenderer& text, ivec2 screen) const;
@@ -70,6 +98,10 @@ public:
 
     vec2 stickValue() const { return stick_; }
     bool held(TouchAction action) const;
+    // Draws a button as pressed while no finger holds it: the game says what it has switched on (a
+    // toggled aim).
+    void setLatched(TouchAction action, bool on);
+    bool latched(TouchAction action) const;
 
 private:
     enum class Owner { Stick, Look, Button };
@@ -80,6 +112,7 @@ private:
         bool fresh = true;  // landed during this poll
     };
     void pressAction(TouchAction a, InputFrame& frame);
+    ivec2 screen() const;
 
     World& world_;
     TouchLayout layout_;
@@ -90,6 +123,7 @@ private:
     int stickFinger_ = -1;
     bool touchSeen_ = false;
     bool nextWeaponIsSecond_ = true;
+    std::vector<TouchAction> latched_;
 };
 
 // Shows the touch controls in a scene: add it to an object of a gameplay scene.

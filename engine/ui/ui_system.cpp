@@ -9,9 +9,13 @@
 
 namespace zen {
 
-UiSystem::UiSystem(World& world) : world_(world) {}
+UiSystem::UiSystem(World& world) : world_(world) {
+    // A mouse press that lands on a control is the UI's: the input layer keeps it from the game.
+    world_.input().setPointerClaim([this](vec2 p) { return blocksPointer(p); });
+}
 
 UiSystem::~UiSystem() {
+    world_.input().setPointerClaim(nullptr);
     if (guiOpen_) Gui::endPass();
 }
 

@@ -31,6 +31,9 @@ void KillFeed::update() {
 void KillFeed::lateUpdate() {
     if (textColors_.size() != rows.size()) {
         textColors_.assign(rows.size(), colors::white);
+        fontSizes_.assign(rows.size(), 0);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].text) fontSizes_[i] = rows[i].text->fontSize;
         plateColors_.assign(rows.size(), colors::white);
         accentColors_.assign(rows.size(), colors::white);
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -56,7 +59,14 @@ void KillFeed::lateUpdate() {
         if (row.text) {
             row.text->text = line.text;
             row.text->color = textColors_[i] * Color{1, 1, 1, a};
-            row.plate->sizeDelta.x = row.text->preferredWidth() + platePadding * 2;
+            row.text->fontSize = fontSizes_[i];
+            float width = row.text->preferredWidth();
+            if (maxPlateWidth > platePadding * 2 && width + platePadding * 2 > maxPlateWidth && width > 0) {
+                const float room = maxPlateWidth - platePadding * 2;
+                row.text->fontSize = std::max(10, static_cast<int>(static_cast<float>(fontSizes_[i]) * room / width));
+                width = std::min(room, row.text->preferredWidth());
+            }
+            row.plate->sizeDelta.x = width + platePadding * 2;
         }
         if (Image* back = plate.getComponent<Image>()) back->color = plateColors_[i] * Color{1, 1, 1, a};
         if (row.accent) {

@@ -35,6 +35,8 @@ public:
     float showSeconds = 5;  // fully visible this long,
     float fadeSeconds = 1;  // then fades out over this
     float platePadding = 14;
+    // A plate never grows wider than this (canvas units; 0 for no limit): a longer line is set smaller.
+    float maxPlateWidth = 0;
     std::vector<Row> rows;
 
     // A kill line as the game shows it, e.g. "Viper 3 is killed by Ace".
@@ -54,6 +56,7 @@ private:
     std::deque<Line> lines_;
     // The colours the scene gave each row, which the fade scales.
     std::vector<Color> textColors_, plateColors_, accentColors_;
+    std::vector<int> fontSizes_;  // each row's own, before a long line shrinks it
 };
 
 }  // namespace zen

@@ -51,6 +51,11 @@ void TouchLayoutEditor::awake() {
         h.face = faceObj.addComponent<Image>();
         h.face->sprite = disc;
         h.face->raycastTarget = false;
+        GameObject& rimObj = child(g, "Rim");
+        rimObj.addComponent<UiRect>().stretch();
+        h.rim = rimObj.addComponent<Image>();
+        h.rim->sprite = textures::circle(128, 0.05f);
+        h.rim->raycastTarget = false;
         if (i == kStick) {
             GameObject& knobObj = child(g, "Knob");
             const float inset = (1 - kKnobShare) * 0.5f;
@@ -86,10 +91,23 @@ std::string TouchLayoutEditor::nameOf(int control) const {
     return std::string(TouchLayoutStore::nameOf(layout_.buttons[static_cast<size_t>(control - 1)].action));
 }
 
+TouchLayout::Placed TouchLayoutEditor::placed() const {
+    TouchLayout::Placed at = layout_.place(world().app().screenSize(), world().app().safeAreaInsets());
+    // The editor's units are the screen's reference units; only its origin may differ.
+    if (const UiRect* r = gameObject().getComponent<UiRect>()) {
+        const vec2 origin = r->canvasRect().min();
+        at.frame.x -= origin.x;
+        at.frame.y -= origin.y;
+        at.stickCenter -= origin;
+        for (vec2& b : at.buttons) b -= origin;
+    }
+    return at;
+}
+
 vec2 TouchLayoutEditor::centerOf(int control) const {
-    if (control == kStick) return layout_.stickCenter;
-    if (control < 1 || control >= controlCount()) return vec2{0};
-    return layout_.buttons[static_cast<size_t>(control - 1)].center;
+    if (control < 0 || control >= controlCount()) return vec2{0};
+    const TouchLayout::Placed at = placed();
+    return control == kStick ? at.stickCenter : at.buttons[static_cast<size_t>(control - 1)];
 }
 
 float TouchLayoutEditor::radiusOf(int control) const {
@@ -108,9 +126,10 @@ float TouchLayoutEditor::standardRadius(int control) const {
 
 int TouchLayoutEditor::controlAt(vec2 p) const {
     // No slack here, unlike in a match: neighbours sit close, and the player aims with care.
-    const int b = layout_.buttonAt(p, 1.0f);
+    const TouchLayout::Placed at = placed();
+    const int b = at.buttonAt(layout_, p, 1.0f);
     if (b >= 0) return b + 1;
-    return glm::length(p - layout_.stickCenter) <= layout_.stickRadius ? kStick : kNone;
+    return glm::length(p - at.stickCenter) <= layout_.stickRadius ? kStick : kNone;
 }
 
 vec2 TouchLayoutEditor::toReference(vec2 pixels) const {
@@ -135,19 +154,29 @@ void TouchLayoutEditor::Select(int control) {
 void TouchLayoutEditor::MoveControl(int control, vec2 center) {
     if (control < 0 || control >= controlCount() || !std::isfinite(center.x) || !std::isfinite(center.y)) return;
     const float r = radiusOf(control);
-    const vec2 screen = layout_.referenceResolution;
+    const ScreenRect frame = placed().frame;
     // Whole numbers: the profile keeps them so, and what is shown is what comes back.
     center = glm::round(center);
-    center.x = std::clamp(center.x, std::ceil(r), std::max(std::ceil(r), std::floor(screen.x - r)));
-    center.y = std::clamp(center.y, std::ceil(r), std::max(std::ceil(r), std::floor(screen.y - r)));
+    const auto keepOn = [r](float v, float lo, float hi) {
+        return std::clamp(v, std::ceil(lo + r), std::max(std::ceil(lo + r), std::floor(hi - r)));
+    };
+    center.x = keepOn(center.x, frame.x, frame.x + frame.width);
+    center.y = keepOn(center.y, frame.y, frame.y + frame.height);
     if (const ScreenRect bar = barRect(); bar.width > 0 && bar.height > 0) {
         const vec2 nearest = glm::clamp(center, bar.min(), bar.max());
         if (glm::length(center - nearest) < r) center.y = std::ceil(bar.y + bar.height + r);
     }
-    if (control == kStick)
-        layout_.stickCenter = center;
-    else
-        layout_.buttons[static_cast<size_t>(control - 1)].center = center;
+    // Hung from the edge it was dropped nearest to, so on every other screen shape it keeps that side.
+    const vec2 anchor = TouchLayout::nearestAnchor(center, frame);
+    const vec2 reference = glm::round(layout_.referenceFor(center, anchor, frame));
+    if (control == kStick) {
+        layout_.stickCenter = reference;
+        layout_.stickAnchor = anchor;
+    } else {
+        TouchButtonLayout& b = layout_.buttons[static_cast<size_t>(control - 1)];
+        b.center = reference;
+        b.anchor = anchor;
+    }
     showHandle(control);
 }
 
@@ -224,13 +253,19 @@ void TouchLayoutEditor::showHandle(int control) {
     if (control < 0 || control >= static_cast<int>(handles_.size()) || control >= controlCount()) return;
     Handle& h = handles_[static_cast<size_t>(control)];
     const float r = radiusOf(control);
-    if (h.rect) place(*h.rect, centerOf(control), r);
+    if (h.rect) place(*h.rect, centerOf(control), r);  // where a match on this screen shows it
     const float a = layout_.tint.a;
-    if (h.face) h.face->color = Color{1, 1, 1, control == kStick ? a * kStickRimAlpha : a};
+    // As a match draws them: a dark see-through disc with a light rim.
+    const float face = control == kStick ? a * kStickRimAlpha : a;
+    if (h.face) h.face->color = Color{0.04f, 0.05f, 0.07f, std::min(0.85f, face * 1.5f)};
+    if (h.rim) h.rim->color = Color{1, 1, 1, std::min(1.0f, face * 2.0f)};
     if (h.knob) h.knob->color = Color{1, 1, 1, a};
     // As a match draws them.
     if (h.label) {
         h.label->fontSize = static_cast<int>(std::max(10.0f, std::min(r * 0.42f, 22.0f)));
+        // A long word shrinks to stay inside its rim, as in a match.
+        if (const float wide = h.label->preferredWidth(); wide > r * 1.6f && wide > 0)
+            h.label->fontSize = std::max(8, static_cast<int>(static_cast<float>(h.label->fontSize) * r * 1.6f / wide));
         h.label->color = Color{1, 1, 1, std::min(1.0f, a * 2.2f)};
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The touch layout editor: the on-screen controls drawn where a match puts them, to be dragged to a new
 // place, resized and made more or less see-through. It sits on a full-screen rect whose canvas units are
-// the layout's reference units, so what the player sees here is what a match shows. Every change is
+// the layout's reference units, and places the controls as a match on this screen does (inside the safe
+// area, each hung from its edge), so what the player sees here is what a match shows. A dropped control
+// hangs from the edge it is nearest to. Every change is
 // written to the profile at once (on the finger's lift for a drag); "Reset" forgets the stored layout.
 #include <string>
 #include <vector>
@@ -48,6 +50,7 @@ public:
     const TouchLayout& layout() const { return layout_; }
     int selected() const { return selected_; }
     int controlCount() const { return 1 + static_cast<int>(layout_.buttons.size()); }
+    // Where a control shows on this screen, in the editor's units (as a match places it).
     vec2 centerOf(int control) const;
     float radiusOf(int control) const;
     // The control under a point in reference units (buttons over the stick), or kNone.
@@ -67,10 +70,12 @@ private:
         Ref<UiRect> rect;
         Ref<Image> face;
         Ref<Image> ring;
+        Ref<Image> rim;
         Ref<Image> knob;  // the stick's thumb
         Ref<Text> label;
     };
     vec2 toReference(vec2 pixels) const;
+    TouchLayout::Placed placed() const;
     // The bar's rectangle in reference units as last laid out; empty without one.
     ScreenRect barRect() const;
     float standardRadius(int control) const;

@@ -1,5 +1,7 @@
 #include "game/misc/FPSDisplay.hpp"
 
+#include <algorithm>
+
 #include "engine/ui/imgui.hpp"
 #include "engine/ui/ui_system.hpp"
 
@@ -22,7 +24,13 @@ void FPSDisplay::onGUI() {
     style.alignment = TextAnchor::UpperLeft;
     style.fontSize = h;
     style.textColor = Color{0, 0, 0.5f, 1};
-    Gui::label({0, 0, static_cast<float>(screen.x), static_cast<float>(h)}, label(), style);
+    // The screen's top-left corner, moved in by the device's safe area (a notch or a rounded corner
+    // would cut the line off); on a desktop window that is the corner itself.
+    const SafeInsets in = world().app().safeAreaInsets();
+    const float left = std::max(0.0f, in.left), top = std::max(0.0f, in.top);
+    Gui::label({left, top, std::max(0.0f, static_cast<float>(screen.x) - left - std::max(0.0f, in.right)),
+                static_cast<float>(h)},
+               label(), style);
 }
 
 }  // namespace zen

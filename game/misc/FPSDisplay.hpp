@@ -1,5 +1,6 @@
 #pragma once
-// Frame-time overlay in the top-left corner: smoothed milliseconds per frame and frames per second.
+// Frame-time overlay in the top-left corner (of the safe area): smoothed milliseconds per frame and
+// frames per second, in small dark-blue type. Every gameplay scene carries one.
 #include <string>
 
 #include "engine/core/engine.hpp"

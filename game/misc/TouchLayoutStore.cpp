@@ -15,7 +15,10 @@
 namespace zen {
 namespace {
 
-constexpr std::string_view kFormat = "1";
+// 1: each control's centre on the 1280x720 reference screen, from its top-left corner. 2: each centre
+// as a distance from the edge it hangs from ("R140" is 140 units in from the right edge).
+constexpr std::string_view kFormat = "2";
+constexpr std::string_view kFormatTopLeft = "1";
 constexpr std::string_view kStickName = "stick";
 // One unit of slack on every check: places are stored as whole numbers, so a control the editor pushed
 // against an edge may come back half a unit past it.
@@ -29,6 +32,7 @@ constexpr Named kNames[] = {
     {TouchAction::Fire, "fire"},   {TouchAction::Jump, "jump"},       {TouchAction::Reload, "reload"},
     {TouchAction::Crouch, "crouch"}, {TouchAction::Knife, "knife"},   {TouchAction::Grenade, "grenade"},
     {TouchAction::SwitchWeapon, "switch"}, {TouchAction::Use, "use"}, {TouchAction::Pause, "pause"},
+    {TouchAction::Aim, "aim"},
 };
 
 uint32_t fnv1a(std::string_view s) {
@@ -59,6 +63,28 @@ std::optional<int> wholeNumber(std::string_view s) {
 }
 
 int rounded(float v) { return static_cast<int>(std::lround(v)); }
+
+// One axis of a format 2 place: the edge letter and the whole distance from it.
+std::string edgeDistance(float center, float anchor, float size, char nearEdge, char farEdge) {
+    if (anchor >= 1) return fmt::format("{}{}", farEdge, rounded(size - center));
+    if (anchor > 0) return fmt::format("C{}", rounded(center - size * 0.5f));
+    return fmt::format("{}{}", nearEdge, rounded(center));
+}
+
+// Reads "L190" (or T, R, B, C) back into a centre and an anchor on an axis of `size`; `nearEdge` and
+// `farEdge` are the letters the axis allows besides C. The centre must leave room for `radius` on the
+// side of its edge.
+std::optional<std::pair<float, float>> fromEdge(std::string_view s, char nearEdge, char farEdge, float size) {
+    if (s.size() < 2) return std::nullopt;
+    int v = 0;
+    const auto [end, ec] = std::from_chars(s.data() + 1, s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+    const auto d = static_cast<float>(v);
+    if (s[0] == nearEdge) return std::pair{d, 0.0f};
+    if (s[0] == farEdge) return std::pair{size - d, 1.0f};
+    if (s[0] == 'C') return std::pair{size * 0.5f + d, 0.5f};
+    return std::nullopt;
+}
 
 bool sizeInRange(float radius, float standardRadius) {
     return radius >= standardRadius * TouchLayoutStore::kMinSize - kSlack &&
@@ -108,10 +134,13 @@ bool TouchLayoutStore::onScreen(const TouchLayout& layout, vec2 center, float ra
 }
 
 std::string TouchLayoutStore::encode(const TouchLayout& layout) {
-    std::string body = fmt::format("{};{}={},{},{}", kFormat, kStickName, rounded(layout.stickCenter.x),
-                                   rounded(layout.stickCenter.y), rounded(layout.stickRadius));
-    for (const TouchButtonLayout& b : layout.buttons)
-        body += fmt::format(";{}={},{},{}", nameOf(b.action), rounded(b.center.x), rounded(b.center.y), rounded(b.radius));
+    const vec2 size = layout.referenceResolution;
+    const auto place = [size](vec2 c, vec2 anchor, float r) {
+        return fmt::format("{},{},{}", edgeDistance(c.x, anchor.x, size.x, 'L', 'R'), edgeDistance(c.y, anchor.y, size.y, 'T', 'B'),
+                           rounded(r));
+    };
+    std::string body = fmt::format("{};{}={}", kFormat, kStickName, place(layout.stickCenter, layout.stickAnchor, layout.stickRadius));
+    for (const TouchButtonLayout& b : layout.buttons) body += fmt::format(";{}={}", nameOf(b.action), place(b.center, b.anchor, b.radius));
     return body + fmt::format(";#{:08x}", fnv1a(body));
 }
 
@@ -121,7 +150,9 @@ std::optional<TouchLayout> TouchLayoutStore::decode(std::string_view text, std::
     const std::string_view body = text.substr(0, hash);
     if (text.substr(hash + 2) != fmt::format("{:08x}", fnv1a(body))) return fail(why, "its check sum does not match");
     const std::vector<std::string_view> parts = split(body, ';');
-    if (parts.front() != kFormat) return fail(why, fmt::format("its format \"{}\" is not ours", parts.front()));
+    const bool topLeft = parts.front() == kFormatTopLeft;
+    if (!topLeft && parts.front() != kFormat) return fail(why, fmt::format("its format \"{}\" is not ours", parts.front()));
+    const ScreenRect reference{0, 0, TouchLayout{}.referenceResolution.x, TouchLayout{}.referenceResolution.y};
 
     const TouchLayout standard = TouchLayout::standard();
     TouchLayout layout = standard;
@@ -132,18 +163,32 @@ std::optional<TouchLayout> TouchLayoutStore::decode(std::string_view text, std::
         const std::string_view name = parts[i].substr(0, eq);
         if (name.empty()) return fail(why, fmt::format("entry {} has no name", i));
         const std::vector<std::string_view> numbers = split(parts[i].substr(eq + 1), ',');
-        std::optional<int> n[3];
-        if (numbers.size() == 3)
-            for (size_t k = 0; k < 3; ++k) n[k] = wholeNumber(numbers[k]);
-        if (!n[0] || !n[1] || !n[2]) return fail(why, fmt::format("\"{}\" is not x,y,radius", name));
+        vec2 center{0}, anchor{0};
+        std::optional<int> radiusNumber;
+        if (numbers.size() == 3) radiusNumber = wholeNumber(numbers[2]);
+        if (topLeft) {
+            // An older build's layout: a place on the 16:9 reference screen. Each control hangs from the
+            // edge it was nearest to there, so on that screen nothing moves.
+            const std::optional<int> x = numbers.size() == 3 ? wholeNumber(numbers[0]) : std::nullopt;
+            const std::optional<int> y = numbers.size() == 3 ? wholeNumber(numbers[1]) : std::nullopt;
+            if (!x || !y || !radiusNumber) return fail(why, fmt::format("\"{}\" is not x,y,radius", name));
+            center = {static_cast<float>(*x), static_cast<float>(*y)};
+            anchor = TouchLayout::nearestAnchor(center, reference);
+        } else {
+            const auto x = numbers.size() == 3 ? fromEdge(numbers[0], 'L', 'R', reference.width) : std::nullopt;
+            const auto y = numbers.size() == 3 ? fromEdge(numbers[1], 'T', 'B', reference.height) : std::nullopt;
+            if (!x || !y || !radiusNumber) return fail(why, fmt::format("\"{}\" is not edge x,edge y,radius", name));
+            center = {x->first, y->first};
+            anchor = {x->second, y->second};
+        }
         if (!seen.insert(name).second) return fail(why, fmt::format("\"{}\" comes twice", name));
-        const vec2 center{static_cast<float>(*n[0]), static_cast<float>(*n[1])};
-        const auto radius = static_cast<float>(*n[2]);
+        const auto radius = static_cast<float>(*radiusNumber);
         if (!onScreen(layout, center, radius)) return fail(why, fmt::format("\"{}\" lies off the screen", name));
 
         if (name == kStickName) {
             if (!sizeInRange(radius, standard.stickRadius)) return fail(why, "the stick's size is out of range");
             layout.stickCenter = center;
+            layout.stickAnchor = anchor;
             layout.setStickRadius(radius);
             continue;
         }
@@ -154,6 +199,7 @@ std::optional<TouchLayout> TouchLayoutStore::decode(std::string_view text, std::
         if (!sizeInRange(radius, standard.button(*action)->radius))
             return fail(why, fmt::format("the size of \"{}\" is out of range", name));
         button->center = center;
+        button->anchor = anchor;
         button->radius = radius;
     }
     return layout;

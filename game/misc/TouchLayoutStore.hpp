@@ -33,8 +33,11 @@ public:
     // Forgets the stored layout: the next load gives the standard one.
     static void reset();
 
-    // "1;stick=190,530,110;fire=1140,520,78;...;#1a2b3c4d": a format number, each control as
-    // name=x,y,radius in reference units (whole numbers), and an FNV-1a sum of all before the '#'.
+    // "2;stick=L190,B190,110;fire=R150,B180,78;...;#1a2b3c4d": a format number, each control as
+    // name=x,y,radius in reference units (whole numbers), x and y as the distance of its centre from the
+    // edge it hangs from (L, R, T, B; C counts from the middle), and an FNV-1a sum of all before the '#'.
+    // Format 1 (an older build's: "1;stick=190,530,110;...", centres from the top-left corner of the
+    // 1280x720 screen) still reads, each control hung from the edge nearest to it there.
     static std::string encode(const TouchLayout& layout);
     // The standard layout with the places and sizes of `text`, or nothing when the text is damaged, of
     // another format, or has a control off the screen or outside the size range. `why` says what was wrong.

@@ -129,7 +129,14 @@ void DamageIndicator::drawOverlay(UiDrawList& list, TextRenderer& /*text*/, ivec
     const std::vector<Shape> shapes = visibleArcs();
     if (shapes.empty()) return;
     const vec2 centre{static_cast<float>(screen.x) * 0.5f, static_cast<float>(screen.y) * 0.5f};
-    const vec2 radius{centre.x * ringWidth, centre.y * ringHeight};
+    // Round the crosshair, within the device's safe area; on a screen wider than 16:9 no wider than
+    // there (relative to its height), so the arcs stay by the crosshair instead of among the thumbs'
+    // buttons at the sides.
+    const SafeInsets in = world().app().safeAreaInsets();
+    const float halfX = std::max(0.0f, centre.x - std::max({0.0f, in.left, in.right}));
+    const float halfY = std::max(0.0f, centre.y - std::max({0.0f, in.top, in.bottom}));
+    const float ry = halfY * ringHeight;
+    const vec2 radius{std::min(halfX * ringWidth, ry * kMaxRingAspect), ry};
     const float scale = static_cast<float>(screen.y) / kReferenceHeight;
     const float span = halfSpanDegrees * math::deg2rad;
     // The ring's offset outwards (positive) or inwards at an angle, in pixels.

@@ -38,6 +38,8 @@ public:
     // arc's thickness in pixels at a screen 720 pixels high (it scales with the screen).
     float ringWidth = 0.62f;
     float ringHeight = 0.74f;
+    // The ring is at most this many times as wide as it is high (16:9 with the defaults: 1.49).
+    static constexpr float kMaxRingAspect = 1.5f;
     float thickness = 22;
 
     struct Arc {

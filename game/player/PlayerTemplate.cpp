@@ -165,6 +165,7 @@ Hud buildHud(GameObject& fpsCam) {
     GameObject& hudObj = fpsCam.addChild("Hud");
     auto& canvas = hudObj.addComponent<Canvas>();
     canvas.sortOrder = -1;
+    hudObj.addComponent<SafeArea>();  // hung from the bottom corners of the device's safe area
     Hud hud;
     GameObject& healthPanel = panel(hudObj, "HealthPanel", {0, 1}, {16, -14}, {200, 58});
     hud.health = &label(healthPanel, "Health", 38, true, TextAnchor::MiddleLeft);

@@ -1,5 +1,6 @@
 #include "game/player/aimScript.hpp"
 
+#include "engine/input/touch_controls.hpp"
 #include "engine/ui/imgui.hpp"
 #include "game/player/mouseLook.hpp"
 
@@ -34,6 +35,8 @@ void aimScript::onDisable() {
     // Put away (weapon switch, death, pause of the view): a toggled aim does not survive it.
     toggledOn_ = false;
     aiming_ = false;
+    for (const auto& device : world().input().devices())
+        if (auto* touch = dynamic_cast<TouchControlsDevice*>(device.get())) touch->setLatched(TouchAction::Aim, false);
     if (look_) look_->setAiming(false);
 }
 
@@ -47,6 +50,9 @@ void aimScript::update() {
     // Sprinting drops the aim: the gun stays at the hip while Left Shift is held.
     const bool aiming = wanted && !in.getKey(Key::LeftShift);
     aiming_ = aiming;
+    // A toggled aim lights the touch AIM button, so a thumb knows it is on.
+    for (const auto& device : world().input().devices())
+        if (auto* touch = dynamic_cast<TouchControlsDevice*>(device.get())) touch->setLatched(TouchAction::Aim, toggleAim_ && toggledOn_);
     if (look_) look_->setAiming(aiming);
     const float dt = world().time().deltaTime();
     Transform& t = transform();

@@ -1,5 +1,7 @@
 #include "game/player/mouseLook.hpp"
 
+#include <cmath>
+
 #include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen {
@@ -44,8 +46,17 @@ void mouseLook::update() {
     // The gyro already turns smoothly with the hands; smoothing it again would only make it lag.
     if (gyroActive())
         mouseLook2 += vec2{in.getAxisRaw("Gyro X"), in.getAxisRaw("Gyro Y")} * settings_.gyroSpeed;
-    // No pitch limit: looking past straight up carries on over the top.
-    transform().setLocalRotation(math::angleAxis(-mouseLook2.y, math::right));
+    // The view stops just short of straight up and down; past that it would turn over the top and the
+    // left-right look would run backwards.
+    mouseLook2.y = math::clamp(mouseLook2.y, -kPitchLimit, kPitchLimit);
+    // A camera kick tilts the camera's parent; the view as a whole keeps within the limit too.
+    float kickUp = 0;
+    if (const Transform* parent = transform().parent()) {
+        const vec3 up = character ? character->transform().up() : math::up;
+        kickUp = std::asin(math::clamp(glm::dot(parent->rotation() * math::forward, up), -1.0f, 1.0f)) * math::rad2deg;
+    }
+    const float pitch = math::clamp(mouseLook2.y, -kPitchLimit - kickUp, kPitchLimit - kickUp);
+    transform().setLocalRotation(math::angleAxis(-pitch, math::right));
     if (character) {
         Transform& body = character->transform();
         body.setLocalRotation(math::angleAxis(mouseLook2.x, body.up()));

@@ -2,7 +2,8 @@
 // First-person look on the character's camera object: the look input turns the camera up and down and the
 // whole character left and right, with sensitivity and smoothing. The sensitivity comes from the profile
 // when the look starts; the settings screen overwrites it when the player changes it. Disabling the look
-// (pause) freezes the view and enabling it continues from the same angles.
+// (pause) freezes the view and enabling it continues from the same angles. The pitch stops just short of
+// straight up and down, camera kick included.
 //
 // On top of the sensitivity come the player's control settings: a scale per direction, an inverted
 // vertical look, and gyro aim, whose turns ("Gyro X"/"Gyro Y", in degrees) go into the view one to one
@@ -40,6 +41,8 @@ public:
     // stick press (the "Gyro" button) or Left Alt, which is free on the keyboard and sits under the thumb.
     static constexpr const char* kGyroButton = "Gyro";
     static constexpr Key kGyroKey = Key::LeftAlt;
+    // Degrees above or below the horizon the view stops at.
+    static constexpr float kPitchLimit = 89.0f;
 
 protected:
     void start() override;

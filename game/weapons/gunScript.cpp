@@ -61,6 +61,7 @@ void gunScript::update() {
     const float dt = world().time().deltaTime();
     if (killCool > 0) killCool -= dt;
 
+    if (weaponFx::playFrozen(world())) return;
     const Input& in = world().input();
     // Out of everything: the trigger only clicks, once per pull.
     if (in.getButtonDown("Fire1") && ammo < 1 && magazines < 1) playOwn(emptySFX);
@@ -113,9 +114,7 @@ void gunScript::shotFeedback(bool recoilFirst) {
     if (tpEff) tpEff->shootEff(shotName);
     if (!recoilFirst && recoilScript) recoilScript->StartRecoil(recoilAmnt, recoilShake, recoilSpeed);
     if (muzzleFlash && muzzle) {
-        GameObject* flash = weaponFx::spawnTimed(world(), muzzleFlash, muzzle->position(), muzzle->rotation(),
-                                                 kMuzzleFlashSeconds);
-        if (flash) flash->transform().setParent(&transform(), true);
+        weaponFx::spawnMuzzleFlash(world(), muzzleFlash, *muzzle, transform(), kMuzzleFlashSeconds);
     }
 }
 

@@ -39,10 +39,12 @@ void projectileLauncher::onDisable() {
 }
 
 void projectileLauncher::update() {
-    const Input& in = world().input();
-    if (in.getButtonDown("Fire1") && ammo <= 0 && magazines <= 0) playOwn(emptySFX);
-    if (in.getButton("Fire1")) Fire();
-    if (in.getKeyUp(Key::R)) rel();
+    if (!weaponFx::playFrozen(world())) {
+        const Input& in = world().input();
+        if (in.getButtonDown("Fire1") && ammo <= 0 && magazines <= 0) playOwn(emptySFX);
+        if (in.getButton("Fire1")) Fire();
+        if (in.getKeyUp(Key::R)) rel();
+    }
     if (curAmmoUI) curAmmoUI->text = fmt::format("{}/{}", ammo, clipSize);
     if (magazinesUI) magazinesUI->text = fmt::format("/{}", magazines);
 }
@@ -57,9 +59,7 @@ void projectileLauncher::Fire() {
     ammo -= 1;
     playOwn(shootSFX);
     if (muzzleFlash && muzzle) {
-        GameObject* flash = weaponFx::spawnTimed(world(), muzzleFlash, muzzle->position(), muzzle->rotation(),
-                                                 kMuzzleFlashSeconds);
-        if (flash) flash->transform().setParent(&transform(), true);
+        weaponFx::spawnMuzzleFlash(world(), muzzleFlash, *muzzle, transform(), kMuzzleFlashSeconds);
     }
     if (projectile && forward)
         world().instantiate(*projectile, forward->position(), forward->rotation());

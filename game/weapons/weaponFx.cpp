@@ -16,6 +16,26 @@ GameObject* spawnTimed(World& world, const PrefabRef& prefab, const vec3& positi
     return &copy;
 }
 
+GameObject* spawnMuzzleFlash(World& world, const PrefabRef& prefab, const Transform& muzzle, Transform& weapon,
+                             double seconds) {
+    if (!prefab) return nullptr;
+    const float roll = world.random().range(0.0f, 360.0f);
+    GameObject* flash = spawnTimed(world, prefab, muzzle.position(), muzzle.rotation() * math::angleAxis(roll, math::forward),
+                                   seconds);
+    flash->transform().setParent(&weapon, true);
+    flash->addComponent<MuzzleFlashLife>();
+    return flash;
+}
+
+void MuzzleFlashLife::update() {
+    if (!showing_) return;
+    // Its first update comes the frame after the shot, which was drawn with the flash on.
+    age_ += world().time().deltaTime();
+    if (age_ < showSeconds) return;
+    showing_ = false;
+    for (MeshRenderer* r : gameObject().getComponentsInChildren<MeshRenderer>(true)) r->setEnabled(false);
+}
+
 void drawTracer(World& world, const vec3& from, const vec3& to, double seconds) {
     GameObject& tracer = world.createObject("tracer");
     auto& line = tracer.addComponent<LineRenderer>();

@@ -6,11 +6,39 @@
 
 namespace zen::weaponFx {
 
+// Below this time scale play stands still (paused, or frozen behind a results screen): no weapon fires,
+// reloads or is thrown then, whatever the buttons say.
+inline constexpr float kFrozenTimeScale = 0.01f;
+inline bool playFrozen(World& world) { return world.time().timeScale < kFrozenTimeScale; }
+
 // Puts every object under `root` (itself included) that carries a mesh renderer on `layer`.
 void setRendererLayer(GameObject& root, int layer);
 // A copy of `prefab` that removes itself after `seconds`; null when there is no template.
 GameObject* spawnTimed(World& world, const PrefabRef& prefab, const vec3& position, const quat& rotation,
                        double seconds);
+// The flash of a shot: a copy of `prefab` at the muzzle that follows `weapon` and lives `seconds`, while
+// what it draws shows only for kFlashShowSeconds at its start (turned a random way about the barrel, so
+// automatic fire flickers instead of holding one still shape at the muzzle). Null without a template.
+inline constexpr float kFlashShowSeconds = 0.05f;
+GameObject* spawnMuzzleFlash(World& world, const PrefabRef& prefab, const Transform& muzzle, Transform& weapon,
+                             double seconds);
+
+// On a muzzle flash copy: switches its renderers off once the flash is over (and it has been drawn once).
+class MuzzleFlashLife : public Component {
+public:
+    float showSeconds = kFlashShowSeconds;
+    float age() const { return age_; }
+    bool showing() const { return showing_; }
+
+protected:
+    void update() override;
+    unsigned frameHooks() const override { return kUpdate; }
+
+private:
+    float age_ = 0;
+    bool showing_ = true;
+};
+
 // A thin yellow line from `from` to `to` that lasts `seconds`.
 void drawTracer(World& world, const vec3& from, const vec3& to, double seconds);
 // The rotation that turns the up axis onto `normal`.

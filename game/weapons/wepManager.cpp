@@ -72,20 +72,23 @@ void wepManager::chooseSec() {
 
 void wepManager::update() {
     const Input& in = world().input();
-    if (in.getKeyUp(Key::Alpha1)) choosePrim();
-    if (in.getKeyUp(Key::Alpha2)) chooseSec();
+    const bool frozen = weaponFx::playFrozen(world());
+    if (!frozen && in.getKeyUp(Key::Alpha1)) choosePrim();
+    if (!frozen && in.getKeyUp(Key::Alpha2)) chooseSec();
 
     gTime -= world().time().deltaTime();
-    if (gTime > 0 && gTime <= kReleaseWindow) spawnNade();
+    // The grenade leaves the hand in the first frame that reaches the release window, however long the
+    // frame: a frame of 1/30 s can carry the countdown past the whole window, and the throw would be lost.
+    if (throwPending_ && gTime <= kReleaseWindow) spawnNade();
 
-    if (in.getAxis("Mouse ScrollWheel") != 0) {
+    if (!frozen && in.getAxis("Mouse ScrollWheel") != 0) {
         if (primary && primary->activeInHierarchy())
             chooseSec();
         else
             choosePrim();
     }
-    if (in.getKeyDown(Key::F)) meleeAttack();
-    if (in.getKeyUp(Key::G)) throwGrenade();
+    if (!frozen && in.getKeyDown(Key::F)) meleeAttack();
+    if (!frozen && in.getKeyUp(Key::G)) throwGrenade();
 
     if (knifeAm && knifeAm->isPlaying()) {
         setActive(primary, false);
@@ -138,12 +141,14 @@ void wepManager::throwGrenade() {
     if (grenadeAmmo <= 0 || !knifeAm || !grenadeThrow || !throwPosition || !grenade || knifeAm->isPlaying())
         return;
     gTime = throwDelay;
+    throwPending_ = true;
     if (recoilScript) recoilScript->StartRecoil(knifeRecoil, 5, 5);
     knifeAm->play(grenadeThrow->name);
 }
 
 void wepManager::spawnNade() {
     gTime = 0;
+    throwPending_ = false;
     if (recoilScript) recoilScript->StartRecoil(knifeRecoil, -7, 10);
     // The throw point or the template may have gone while the grenade was in the hand.
     if (!throwPosition || !grenade) {

@@ -53,6 +53,7 @@ public:
     GameObject* currentPrimary() const { return primary.get(); }
     bool primarySelected() const { return curIsPrim; }
     float grenadeCountdown() const { return gTime; }
+    bool grenadeInHand() const { return throwPending_; }
 
 protected:
     void awake() override;
@@ -66,6 +67,7 @@ private:
 
     Ref<GameObject> primary;
     float gTime = 0;
+    bool throwPending_ = false;  // a throw started and its grenade not yet released
     bool curIsPrim = true;
 };
 

@@ -93,7 +93,8 @@ protected:
         ASSERT_TRUE(p.read(m->world));
         const auto lightText = [](glm::ivec3 c) { return c.r > 235 && c.g > 235 && c.b > 235; };
         EXPECT_GT(p.colours(37), 24u) << name << " looks blank";
-        EXPECT_GT(p.countEvery(37, lightText), 20) << name << " shows no text";
+        // The on-screen controls are dark discs with light rims: the text is the read-outs' and labels'.
+        EXPECT_GT(p.countEvery(37, lightText), 12) << name << " shows no text";
         EXPECT_TRUE(p.save(name, "zentra_hud"));
     }
 };

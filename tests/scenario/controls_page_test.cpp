@@ -263,17 +263,27 @@ TEST(TouchLayoutEditorPage, OnAWideScreenAControlLandsUnderTheFinger) {
     TouchLayoutEditor& editor = s.openEditor();
     const TouchLayout standard = TouchLayout::standard();
     const float scale = standard.scaleFor({2340, 1080});
-    const vec2 fireAt = standard.button(TouchAction::Fire)->center * scale;
+    const auto control = [&editor](TouchAction a) {
+        for (size_t i = 0; i < editor.layout().buttons.size(); ++i)
+            if (editor.layout().buttons[i].action == a) return static_cast<int>(i) + 1;
+        return TouchLayoutEditor::kNone;
+    };
+    // Where the match shows it: hung from the bottom-right corner, so farther right than on 16:9.
+    const vec2 fireAt = editor.centerOf(control(TouchAction::Fire)) * scale;
+    EXPECT_GT(fireAt.x, standard.button(TouchAction::Fire)->center.x * scale);
     s.finger.drag(fireAt, {700, 800});
-    EXPECT_LT(glm::length(editor.layout().button(TouchAction::Fire)->center - vec2(700, 800) / scale), 1.0f);
+    EXPECT_LT(glm::length(editor.centerOf(control(TouchAction::Fire)) - vec2(700, 800) / scale), 1.0f);
+    // Dropped left of the middle, it now hangs from the left edge: on a 16:9 screen it keeps its distance
+    // from there.
+    EXPECT_EQ(editor.layout().button(TouchAction::Fire)->anchor, vec2(0, 1));
 
     GameObject* bar = s.m.world.find("Tools");
     ASSERT_NE(bar, nullptr);
     const ScreenRect barPixels = bar->getComponent<UiRect>()->screenRect();
     // The bar's right end lies farther right than on a 16:9 screen.
-    s.finger.drag(standard.button(TouchAction::Use)->center * scale, {barPixels.x + barPixels.width - 12, barPixels.center().y});
-    const TouchButtonLayout& use = *editor.layout().button(TouchAction::Use);
-    EXPECT_GE((use.center.y - use.radius) * scale, barPixels.y + barPixels.height - 1.5f * scale) << "hidden under the bar";
+    s.finger.drag(editor.centerOf(control(TouchAction::Use)) * scale, {barPixels.x + barPixels.width - 12, barPixels.center().y});
+    const float useTop = editor.centerOf(control(TouchAction::Use)).y - editor.layout().button(TouchAction::Use)->radius;
+    EXPECT_GE(useTop * scale, barPixels.y + barPixels.height - 1.5f * scale) << "hidden under the bar";
 }
 
 // The whole way: the player moves the reload and pause buttons in the menus, the game starts again, and

@@ -14,6 +14,7 @@
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/gameplay/GameStateManager.hpp"
+#include "game/gameplay/KillFeed.hpp"
 #include "game/gameplay/LevelManager.hpp"
 #include "game/gameplay/SetPlayerInfo.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
@@ -350,4 +351,179 @@ TEST(GameplayHud, SkipLevelFromThePauseMenuCompletesAndTheRateRequestWaitsForLat
     ASSERT_TRUE(s.tap(hud::kLevelMenuButton));
     EXPECT_EQ(s.world.activeScene().name(), "Menus");
     EXPECT_EQ(P::GetNext(), 0);
+}
+
+// Phone shapes: the read-outs, the pause button and the touch controls all lie inside the device's safe
+// area, none on another or under the ad banner, and the pause and results cards sit below the banner. At
+// 1920x886 the touch layout (placed from the top-left corner in 16:9 units) used to cut JUMP and KNIFE off
+// at the bottom and put the stick under the health read-out; on 21:9 part of it was off the screen.
+TEST(GameplayHud, EveryScreenShapeKeepsTheHudInsideTheSafeAreaApartAndClearOfTheBanner) {
+    struct Shape {
+        const char* name;
+        ivec2 size;
+        SafeInsets insets;
+    };
+    const Shape shapes[] = {
+        {"16:9", {1280, 720}, {}},           {"19.5:9", {2340, 1080}, {}},        {"20:9", {2400, 1080}, {}},
+        {"21:9", {2520, 1080}, {}},          {"1920x886", {1920, 886}, {}},       {"4:3", {2048, 1536}, {}},
+        {"20:9 notch and bar", {2400, 1080}, {100, 0, 100, 50}}, {"4:3 status bar", {2048, 1536}, {0, 48, 0, 30}},
+    };
+    using Box = ScreenRect;
+    const auto inside = [](const Box& r, const Box& frame) {
+        return r.x >= frame.x - 0.5f && r.y >= frame.y - 0.5f && r.x + r.width <= frame.x + frame.width + 0.5f &&
+               r.y + r.height <= frame.y + frame.height + 0.5f;
+    };
+    const auto overlap = [](const Box& a, const Box& b) {
+        return a.x < b.x + b.width - 0.5f && b.x < a.x + a.width - 0.5f && a.y < b.y + b.height - 0.5f &&
+               b.y < a.y + a.height - 0.5f;
+    };
+    const auto circleHits = [](vec2 c, float r, const Box& b) {
+        const vec2 nearest = glm::clamp(c, b.min(), b.max());
+        return glm::length(c - nearest) < r - 0.5f;
+    };
+    for (const int mode : {0, 1}) {
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << shape.name << (mode == 0 ? " survival" : " versus"));
+            HudScene s(mode);
+            auto app = std::make_shared<HeadlessServices>();
+            app->setScreenSize(shape.size);
+            app->setSafeAreaInsets(shape.insets);
+            s.world.setApp(app);
+            s.frames(2);
+            ASSERT_TRUE(s.tap(hud::kPlayButton));
+            s.world.input().setTouchInUse(true);
+            for (int i = 0; i < 8; ++i) s.gsm().PlayerActivated(s.world.createObject("Bot " + std::to_string(i)));
+            for (int i = 0; i < 4; ++i) KillFeed::instance->Add("Commander Longname " + std::to_string(i) + " is killed by Ace", i % 2 == 0);
+            s.gsm().SetStateText("Reaper 4 is killed by Havoc 3");
+            s.frames(3);
+
+            const float scale = s.built.canvas->getComponent<Canvas>()->scaleFactor();
+            const SafeInsets& in = shape.insets;
+            const Box safe{in.left, in.top, static_cast<float>(shape.size.x) - in.left - in.right,
+                           static_cast<float>(shape.size.y) - in.top - in.bottom};
+            const Box banner{(static_cast<float>(shape.size.x) - 640 * scale) * 0.5f, 0, 640 * scale, 100 * scale};
+            std::vector<std::pair<std::string, Box>> hudBoxes;
+            for (const char* name : {"TimeBar", "KilledBar", "LeaderBoard", "StatePill", "KillFeedRow0", "KillFeedRow1",
+                                     "KillFeedRow2", "KillFeedRow3", hud::kPauseButton}) {
+                GameObject* g = s.find(name);
+                if (g && g->activeInHierarchy()) hudBoxes.emplace_back(name, g->getComponent<UiRect>()->screenRect());
+            }
+            EXPECT_GE(hudBoxes.size(), 7u);
+            // Beside each other where the screen is 16:9 or wider; the kill counter goes under the clock
+            // only where the banner leaves no room (4:3).
+            if (mode == 0 && shape.size.x * 9 >= shape.size.y * 16)
+                EXPECT_FLOAT_EQ(s.find("KilledBar")->getComponent<UiRect>()->screenRect().y,
+                                s.find("TimeBar")->getComponent<UiRect>()->screenRect().y);
+            for (size_t i = 0; i < hudBoxes.size(); ++i) {
+                EXPECT_TRUE(inside(hudBoxes[i].second, safe)) << hudBoxes[i].first << " leaves the safe area";
+                EXPECT_FALSE(overlap(hudBoxes[i].second, banner)) << hudBoxes[i].first << " is under the banner";
+                for (size_t j = i + 1; j < hudBoxes.size(); ++j)
+                    EXPECT_FALSE(overlap(hudBoxes[i].second, hudBoxes[j].second)) << hudBoxes[i].first << " on " << hudBoxes[j].first;
+            }
+            // The player's own read-outs: 200x58 in the bottom corners of the safe area, 16 and 14 in.
+            const Box health{safe.x + 16 * scale, safe.y + safe.height - 72 * scale, 200 * scale, 58 * scale};
+            const Box ammo{safe.x + safe.width - 216 * scale, health.y, 200 * scale, 58 * scale};
+            hudBoxes.emplace_back("HP", health);
+            hudBoxes.emplace_back("ammo", ammo);
+
+            TouchControls* touch = s.built.canvas->getComponent<TouchControls>();
+            ASSERT_TRUE(touch->enabled());
+            ASSERT_TRUE(touch->device()->shown());
+            const TouchLayout& layout = touch->device()->layout();
+            const TouchLayout::Placed at = touch->device()->placed();
+            std::vector<std::tuple<std::string, vec2, float>> circles{{"stick", at.stickCenter * scale, layout.stickRadius * scale}};
+            for (size_t i = 0; i < layout.buttons.size(); ++i)
+                circles.emplace_back(layout.buttons[i].label, at.buttons[i] * scale, layout.buttons[i].radius * scale);
+            EXPECT_NE(layout.button(TouchAction::Aim), nullptr);
+            for (size_t i = 0; i < circles.size(); ++i) {
+                const auto& [name, c, r] = circles[i];
+                EXPECT_TRUE(inside({c.x - r, c.y - r, 2 * r, 2 * r}, safe)) << name << " leaves the safe area";
+                for (const auto& [boxName, box] : hudBoxes) EXPECT_FALSE(circleHits(c, r, box)) << name << " on " << boxName;
+                EXPECT_FALSE(circleHits(c, r, banner)) << name << " under the banner";
+                for (size_t j = i + 1; j < circles.size(); ++j)
+                    EXPECT_GE(glm::length(c - std::get<1>(circles[j])), r + std::get<2>(circles[j]) - 0.5f)
+                        << name << " on " << std::get<0>(circles[j]);
+            }
+
+            // The cards: inside the safe area, below the banner, their buttons reachable by a finger.
+            ASSERT_TRUE(s.tap(hud::kPauseButton));
+            for (const char* button : {hud::kResumeButton, hud::kPauseMenuButton, "HudPauseRetryButton"})
+                EXPECT_TRUE(s.tapPoint(button)) << button;
+            const Box pauseCard = s.find(hud::kPauseScreen)->transform().find("Safe/BelowBanner/Card")->gameObject()
+                                      .getComponent<UiRect>()->screenRect();
+            EXPECT_TRUE(inside(pauseCard, safe));
+            EXPECT_FALSE(overlap(pauseCard, banner));
+            ASSERT_TRUE(s.tap(hud::kResumeButton));
+            s.gsm().FinishedSurvivalMode(0);
+            s.frames(2);
+            const Box resultsCard = s.find(hud::kSurvivalResultScreen)->transform().find("Safe/BelowBanner/Card")->gameObject()
+                                        .getComponent<UiRect>()->screenRect();
+            EXPECT_TRUE(inside(resultsCard, safe));
+            EXPECT_FALSE(overlap(resultsCard, banner));
+            EXPECT_TRUE(s.tapPoint(hud::kResultsMenuButton));
+        }
+    }
+    // A story level's taller pause card (with its skip offer) and its mission-complete card.
+    for (const Shape& shape : {shapes[3], shapes[6], shapes[7]}) {
+        SCOPED_TRACE(testing::Message() << shape.name << " story");
+        HudScene s(0, true);
+        auto app = std::make_shared<HeadlessServices>();
+        app->setScreenSize(shape.size);
+        app->setSafeAreaInsets(shape.insets);
+        s.world.setApp(app);
+        s.gsm().CutSceneCompleted();
+        s.frames(2);
+        ASSERT_TRUE(s.tap(hud::kPlayButton));
+        ASSERT_TRUE(s.tap(hud::kPauseButton));
+        EXPECT_TRUE(s.tapPoint("HudPauseSkipLevel"));
+        const float scale = s.built.canvas->getComponent<Canvas>()->scaleFactor();
+        const Box banner{(static_cast<float>(shape.size.x) - 640 * scale) * 0.5f, 0, 640 * scale, 100 * scale};
+        const SafeInsets& in = shape.insets;
+        const Box safe{in.left, in.top, static_cast<float>(shape.size.x) - in.left - in.right,
+                       static_cast<float>(shape.size.y) - in.top - in.bottom};
+        for (const char* screen : {hud::kPauseScreen, hud::kLevelCompletedScreen}) {
+            if (screen == std::string(hud::kLevelCompletedScreen)) {
+                ASSERT_TRUE(s.tap(hud::kResumeButton));
+                s.gsm().LevelCompleted(0);
+                s.frames(2);
+            }
+            const Box card = s.find(screen)->transform().find("Safe/BelowBanner/Card")->gameObject().getComponent<UiRect>()->screenRect();
+            EXPECT_TRUE(inside(card, safe)) << screen;
+            EXPECT_FALSE(overlap(card, banner)) << screen;
+        }
+        for (const char* button : {hud::kLevelNextButton, hud::kLevelsButton, hud::kLevelMenuButton, hud::kDoubleRewardButton})
+            EXPECT_TRUE(s.tapPoint(button)) << button;
+    }
+}
+
+// A desktop click on the pause button (or any control of the cards) is the button's alone: the game's
+// fire button stays up, so the gun does not fire with it. It used to fire on every click, paused or not.
+TEST(GameplayHud, AClickOnTheHudNeverPressesTheGamesFireButton) {
+    HudScene s(0);
+    ASSERT_TRUE(s.tap(hud::kPlayButton));
+    const Input& in = s.world.input();
+    const auto clickHolds = [&s, &in](vec2 at) {
+        bool fired = false;
+        s.finger->setMousePosition(at);
+        s.finger->pointer(0, PointerEvent::Phase::Down, at);
+        s.finger->setMouseButton(0, true);
+        for (int i = 0; i < 3; ++i) {
+            s.world.step(1 / 60.f);
+            fired = fired || in.getButton("Fire1");
+        }
+        s.finger->pointer(0, PointerEvent::Phase::Up, at);
+        s.finger->setMouseButton(0, false);
+        s.frames(2);
+        return fired;
+    };
+    const std::optional<vec2> pause = s.tapPoint(hud::kPauseButton);
+    ASSERT_TRUE(pause);
+    EXPECT_FALSE(clickHolds(*pause));
+    EXPECT_TRUE(s.shown(hud::kPauseScreen)) << "the click paused the match";
+    const std::optional<vec2> resume = s.tapPoint(hud::kResumeButton);
+    ASSERT_TRUE(resume);
+    EXPECT_FALSE(clickHolds(*resume));
+    EXPECT_FALSE(s.shown(hud::kPauseScreen));
+    // A click on the world is the game's.
+    EXPECT_TRUE(clickHolds({640, 420}));
 }

@@ -90,6 +90,7 @@ TEST_F(TouchFixture, ButtonsPressTheirKeysWhileHeldAndForOneFrameOnATap) {
         {TouchAction::Grenade, [](const Input& in) { return in.getKey(Key::G); }},
         {TouchAction::Use, [](const Input& in) { return in.getKey(Key::E); }},
         {TouchAction::Pause, [](const Input& in) { return in.getKey(Key::Escape); }},
+        {TouchAction::Aim, [](const Input& in) { return in.getMouseButton(1) && !in.getButton("Fire1"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.action));

@@ -6,6 +6,8 @@
 #include "engine/render/camera.hpp"
 #include "game/player/aimScript.hpp"
 #include "game/player/headBobber.hpp"
+#include "engine/input/touch_controls.hpp"
+#include "game/misc/ControlSettings.hpp"
 #include "game/player/wepSway.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "player_fixture.hpp"
@@ -39,7 +41,7 @@ TEST(PlayerLook, SmoothedDeltasApproachSensitivityTimesInputAndTurnBodyAndCamera
     }
     EXPECT_NEAR(signedAngle(body.transform().eulerAngles().y), yaw, 1e-3f);
 
-    // Look up: positive input gives a negative (upward) pitch, with no limit over the top.
+    // Look up: positive input gives a negative (upward) pitch.
     look.setEnabled(false);
     w.pad->addLook("Mouse X", 1);
     w.frames(3);
@@ -49,10 +51,45 @@ TEST(PlayerLook, SmoothedDeltasApproachSensitivityTimesInputAndTurnBodyAndCamera
         w.pad->addLook("Mouse Y", 1);
         w.frames(1);
     }
-    EXPECT_GT(look.lookAngles().y, 90.0f);
-    EXPECT_LT(math::angle(cam.transform().localRotation(), math::angleAxis(-look.lookAngles().y, math::right)), 0.01f);
+    EXPECT_FLOAT_EQ(look.lookAngles().y, mouseLook::kPitchLimit);
+    EXPECT_LT(math::angle(cam.transform().localRotation(), math::angleAxis(-mouseLook::kPitchLimit, math::right)), 0.01f);
     // The smoothed yaw delta (9.375) runs out over the following frames: 9.375 * (1/2 + 1/4 + ...).
     EXPECT_NEAR(look.lookAngles().x, yaw + 9.375f, 1e-3f);
+}
+
+TEST(PlayerLook, ThePitchStopsShortOfStraightUpAndDownKickIncluded) {
+    // It used to carry on over the top: the view turned upside down and left and right swapped.
+    for (const float way : {1.0f, -1.0f}) {
+        SCOPED_TRACE(way);
+        PlayerWorld w;
+        PlayerPrefsManager::SetSensitivity(5);
+        GameObject& body = w.world.createObject("Body");
+        GameObject& kickObj = body.addChild("Recoil");
+        GameObject& cam = kickObj.addChild("Cam");
+        auto& look = cam.addComponent<mouseLook>();
+        look.character = &body;
+        w.frames(1);
+        for (int i = 0; i < 120; ++i) {
+            w.pad->addLook("Mouse Y", way * 3);
+            w.frames(1);
+        }
+        EXPECT_FLOAT_EQ(look.lookAngles().y, way * mouseLook::kPitchLimit);
+        // A kick of 8 degrees the same way: the view as a whole still stops at the limit.
+        kickObj.transform().setLocalRotation(math::angleAxis(-way * 8.0f, math::right));
+        w.pad->addLook("Mouse Y", way * 3);
+        w.frames(1);
+        const vec3 f = cam.transform().forward();
+        const float up = std::asin(f.y) * math::rad2deg;
+        EXPECT_NEAR(up, way * mouseLook::kPitchLimit, 0.05f);
+        EXPECT_GT(f.z, 0.0f) << "still facing the way the body faces";
+        // Back down from the limit at once: the clamp keeps no debt of turned-away input.
+        kickObj.transform().setLocalRotation(math::identity);
+        for (int i = 0; i < 3; ++i) {
+            w.pad->addLook("Mouse Y", -way * 2);
+            w.frames(1);
+        }
+        EXPECT_LT(std::fabs(look.lookAngles().y), mouseLook::kPitchLimit);
+    }
 }
 
 TEST(PlayerLook, ZeroSmoothingTurnsByTheFullDeltaAtOnce) {
@@ -65,6 +102,49 @@ TEST(PlayerLook, ZeroSmoothingTurnsByTheFullDeltaAtOnce) {
     w.frames(1);
     EXPECT_FLOAT_EQ(look.smoothedDelta().y, 6);
     EXPECT_NEAR(signedAngle(look.transform().localEulerAngles().x), -6, 1e-3f);
+}
+
+// On a phone the AIM button is the aim: held (or, with toggle aim, tapped on and off) it aims the weapon,
+// lets the gyro turn the view in its "while aiming" mode, and dragged it turns the view like the fire
+// button. Before it there was no way to aim down the sights by touch at all.
+TEST(PlayerAim, TheTouchAimButtonHoldsOrTogglesTheAim) {
+    for (const bool toggle : {false, true}) {
+        SCOPED_TRACE(toggle ? "toggle" : "hold");
+        PlayerWorld w;
+        ControlSettings settings;
+        settings.toggleAim = toggle;
+        settings.gyroAim = ControlSettings::GyroWhileAiming;
+        settings.save();
+        PlayerPrefsManager::SetSensitivity(5);
+        auto& touch = w.world.createObject("Touch").addComponent<TouchControls>();
+        GameObject& camObj = w.world.createObject("Cam");
+        auto& camera = camObj.addComponent<Camera>();
+        auto& look = camObj.addComponent<mouseLook>();
+        GameObject& model = w.world.createObject("Model");
+        auto& aim = model.addComponent<aimScript>();
+        aim.cam = &camera;
+        w.frames(2);
+        const TouchLayout::Placed at = touch.device()->placed();
+        const TouchLayout& layout = touch.device()->layout();
+        const vec2 aimAt = at.buttons[static_cast<size_t>(layout.button(TouchAction::Aim) - layout.buttons.data())];
+
+        w.pad->pointer(100, PointerEvent::Phase::Down, aimAt);
+        w.frames(2);
+        EXPECT_TRUE(aim.isAiming());
+        EXPECT_TRUE(look.gyroActive());
+        w.pad->pointer(100, PointerEvent::Phase::Move, aimAt + vec2{40, 0});
+        w.frames(1);
+        EXPECT_GT(look.lookAngles().x, 0.5f) << "a drag on AIM turns the view";
+        w.pad->pointer(100, PointerEvent::Phase::Up, aimAt + vec2{40, 0});
+        w.frames(2);
+        EXPECT_EQ(aim.isAiming(), toggle) << "held, it aims while held; toggled, until the next tap";
+        EXPECT_EQ(touch.device()->latched(TouchAction::Aim), toggle) << "a toggled aim lights the button";
+        w.pad->tap(aimAt, 101);
+        w.frames(3);
+        EXPECT_FALSE(aim.isAiming());
+        EXPECT_FALSE(look.gyroActive());
+        EXPECT_FALSE(touch.device()->latched(TouchAction::Aim));
+    }
 }
 
 TEST(PlayerAim, AimButtonMovesToTheAimPositionUnlessSprintingAndHidesPartsOnlyWhenThere) {

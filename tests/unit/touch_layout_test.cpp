@@ -44,6 +44,7 @@ void expectStandard(const TouchLayout& l) {
         EXPECT_EQ(l.buttons[i].action, s.buttons[i].action);
         EXPECT_EQ(l.buttons[i].center, s.buttons[i].center) << s.buttons[i].label;
         EXPECT_EQ(l.buttons[i].radius, s.buttons[i].radius) << s.buttons[i].label;
+        EXPECT_EQ(l.buttons[i].anchor, s.buttons[i].anchor) << s.buttons[i].label;
     }
 }
 
@@ -90,7 +91,7 @@ TEST_F(TouchLayoutStoreTest, ADamagedForeignOrOffScreenLayoutFallsBackToTheStand
     TouchLayout stickOff = TouchLayout::standard();
     stickOff.stickCenter = {-40, 530};
     std::string flipped = Store::encode(TouchLayout::standard());
-    flipped[flipped.find("1140")] = '2';  // a changed digit, the sum left as it was
+    flipped[flipped.find("R150") + 1] = '2';  // a changed digit, the sum left as it was
 
     struct Case {
         const char* what;
@@ -101,7 +102,11 @@ TEST_F(TouchLayoutStoreTest, ADamagedForeignOrOffScreenLayoutFallsBackToTheStand
         {"not ours at all", "hello there"},
         {"a damaged digit", flipped},
         {"cut short", Store::encode(TouchLayout::standard()).substr(0, 40)},
-        {"another format", withSum("2;stick=190,530,110")},
+        {"another format", withSum("3;stick=L190,B190,110")},
+        {"an edge that is no edge", withSum("2;fire=X150,B180,78")},
+        {"an edge of the other axis", withSum("2;fire=B150,R180,78")},
+        {"format 2 without edges", withSum("2;fire=1130,540,78")},
+        {"past its own edge", withSum("2;fire=R-40,B180,78")},
         {"a control off the screen", Store::encode(offScreen)},
         {"the stick off the screen", Store::encode(stickOff)},
         {"a size out of range", Store::encode(tooBig)},
@@ -136,6 +141,35 @@ TEST_F(TouchLayoutStoreTest, ControlsTheTextLeavesOutKeepTheirPlaceAndUnknownOne
     EXPECT_EQ(l.stickCenter, s.stickCenter);
     for (TouchAction a : {TouchAction::Jump, TouchAction::Reload, TouchAction::Use, TouchAction::Pause})
         EXPECT_EQ(l.button(a)->center, s.button(a)->center);
+}
+
+// A layout saved by an older build (places from the top-left corner of the 16:9 screen) keeps working: on
+// that screen nothing moves, and on a wider one each control stays with the edge it was nearest to.
+TEST_F(TouchLayoutStoreTest, AnOlderBuildsLayoutReadsAndEachControlHangsFromItsNearestEdge) {
+    PlayerPrefs::setString(Store::kLayoutKey, withSum("1;stick=190,530,110;fire=1140,520,78;jump=300,100,52;use=900,200,42"));
+    log::Capture logged;
+    const TouchLayout l = Store::load();
+    EXPECT_TRUE(logged.lines().empty());
+    EXPECT_EQ(l.button(TouchAction::Fire)->center, vec2(1140, 520));
+    EXPECT_EQ(l.button(TouchAction::Fire)->anchor, vec2(1, 1));
+    EXPECT_EQ(l.button(TouchAction::Jump)->anchor, vec2(0, 0));
+    EXPECT_EQ(l.button(TouchAction::Use)->anchor, vec2(1, 0));
+    EXPECT_EQ(l.stickAnchor, vec2(0, 1));
+    const TouchLayout::Placed same = l.place({1280, 720}, {});
+    EXPECT_EQ(same.buttons[0], vec2(1140, 520));
+    // 20:9: the same distance from the bottom-right corner, the top-left one's from the top-left.
+    const ivec2 wide{2400, 1080};
+    const float s = l.scaleFor(wide);
+    const TouchLayout::Placed far = l.place(wide, {});
+    const auto index = [&l](TouchAction a) { return static_cast<size_t>(l.button(a) - l.buttons.data()); };
+    EXPECT_NEAR(far.buttons[index(TouchAction::Fire)].x, 2400 / s - 140, 1e-3f);
+    EXPECT_NEAR(far.buttons[index(TouchAction::Fire)].y, 1080 / s - 200, 1e-3f);
+    EXPECT_EQ(far.buttons[index(TouchAction::Jump)], vec2(300, 100));
+    EXPECT_NEAR(far.stickCenter.y, 1080 / s - 190, 1e-3f);
+    // Written again in the new format, it reads back the same.
+    Store::save(l);
+    EXPECT_EQ(PlayerPrefs::getString(Store::kLayoutKey).substr(0, 2), "2;");
+    EXPECT_EQ(Store::encode(Store::load()), Store::encode(l));
 }
 
 TEST_F(TouchLayoutStoreTest, AnOpacityOutOfRangeOrOfAnotherTypeIsTheDefaultWithALogLine) {

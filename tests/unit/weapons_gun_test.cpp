@@ -2,6 +2,8 @@
 #include "weapons_fixture.hpp"
 
 #include "engine/render/renderers.hpp"
+#include "game/weapons/WeaponTemplates.hpp"
+#include "game/weapons/weaponFx.hpp"
 
 using namespace zen;
 using namespace zen::weapons_test;
@@ -230,6 +232,88 @@ TEST(WeaponGun, ShotFeedbackTracersFlashAndReadouts) {
     w.frames(4);
     EXPECT_EQ(w.world.find("tracer"), nullptr);
     EXPECT_EQ(ammoText.text, "29/30");
+}
+
+TEST(WeaponGun, AutomaticFireFlickersBriefFlashesThatEachLiveASecond) {
+    // The flash used to show for its whole second: in automatic fire ten of them overlapped into one
+    // blob that never left the muzzle.
+    WeaponsWorld w;
+    gunScript& gun = w.gun(GunSetup{});
+    gun.muzzleFlash = WeaponTemplates::muzzleFlash();
+    settle(w);
+    const auto visible = [&w] {
+        int n = 0;
+        for (weaponFx::MuzzleFlashLife* f : w.world.findObjectsOfType<weaponFx::MuzzleFlashLife>())
+            for (MeshRenderer* r : f->gameObject().getComponentsInChildren<MeshRenderer>())
+                if (r->enabled()) {
+                    ++n;
+                    break;
+                }
+        return n;
+    };
+    w.input->setButton("Fire1", true);
+    int shownFrames = 0, most = 0;
+    const int frames = 60;
+    for (int i = 0; i < frames; ++i) {
+        w.frames(1);
+        shownFrames += visible() > 0 ? 1 : 0;
+        most = std::max(most, visible());
+    }
+    w.input->setButton("Fire1", false);
+    EXPECT_EQ(most, 1) << "one flash at a time at ten shots a second";
+    // About half of each tenth of a second: three frames of six.
+    EXPECT_GE(shownFrames, frames * 2 / 5);
+    EXPECT_LE(shownFrames, frames * 3 / 5);
+    // Each copy still lives its full second at the muzzle, following the gun.
+    const auto copies = w.world.findObjectsOfType<weaponFx::MuzzleFlashLife>();
+    EXPECT_GE(copies.size(), 9u);
+    for (const auto* c : copies) EXPECT_EQ(c->transform().parent(), &gun.transform());
+    w.seconds(0.9);
+    EXPECT_GE(w.world.countObjectsOfType<weaponFx::MuzzleFlashLife>(), 1u);
+    EXPECT_EQ(visible(), 0);
+    w.seconds(0.2);
+    EXPECT_EQ(w.world.countObjectsOfType<weaponFx::MuzzleFlashLife>(), 0u);
+}
+
+TEST(WeaponGun, NothingFiresOrReloadsWhilePlayStandsStill) {
+    for (const float scale : {0.0f, 1e-7f}) {
+        SCOPED_TRACE(scale);
+        WeaponsWorld w;
+        GunSetup s;
+        gunScript& gun = w.gun(s);
+        w.box("Wall", {0, 1, 10}, vec3{4});
+        settle(w);
+        gun.ammo = 10;
+        w.world.time().timeScale = scale;
+        w.input->setButton("Fire1", true);
+        w.frames(30);
+        w.input->setButton("Fire1", false);
+        w.input->setKey(Key::R, true);
+        w.frames(1);
+        w.input->setKey(Key::R, false);
+        w.frames(2);
+        EXPECT_EQ(gun.ammo, 10);
+        EXPECT_EQ(gun.magazines, 10);
+        EXPECT_EQ(w.world.countObjectsOfType<GroundMark>(), 0u);
+        w.world.time().timeScale = 1;
+        w.input->setButton("Fire1", true);
+        w.frames(1);
+        EXPECT_EQ(gun.ammo, 9) << "and fires again once play goes on";
+    }
+    // The launcher and the grenade alike.
+    WeaponsWorld w;
+    int rounds = 0;
+    projectileLauncher& launcher = w.launcher(nullptr, &rounds);
+    auto r = w.rig();
+    w.seconds(0.3);
+    w.world.time().timeScale = 0;
+    w.input->setButton("Fire1", true);
+    w.tapKey(Key::G);
+    w.frames(30);
+    EXPECT_EQ(rounds, 0);
+    EXPECT_EQ(launcher.ammo, launcher.clipSize);
+    EXPECT_FALSE(r.manager->grenadeInHand());
+    EXPECT_EQ(r.manager->grenadeAmmo, 3);
 }
 
 TEST(WeaponGun, MissingMuzzleTurnsTracersOffWithALogLine) {

@@ -131,17 +131,41 @@ TEST(WeaponManager, GrenadeLeavesTheHandHalfASecondAfterG) {
     EXPECT_NEAR(nade->getComponent<Rigidbody>()->velocity().z, 100.0f, 1.0f);
 }
 
-TEST(WeaponManager, ALongFramePastTheReleaseWindowThrowsNothing) {
+TEST(WeaponManager, TheGrenadeLeavesTheHandAtAnyFrameRate) {
+    // At 30 frames a second a frame is longer than the release window: the countdown jumps past it, and
+    // the grenade used to stay in the hand for good. Now it leaves in the first frame that reaches it.
+    for (const int fps : {30, 60, 144}) {
+        SCOPED_TRACE(fps);
+        WeaponsWorld w;
+        auto r = w.rig();
+        const float dt = 1.0f / static_cast<float>(fps);
+        w.frames(2, dt);
+        w.input->setKey(Key::G, true);
+        w.frames(1, dt);
+        w.input->setKey(Key::G, false);
+        w.frames(1, dt);  // G goes up: the throw starts
+        int frame = 0;
+        while (w.world.countObjectsOfType<NadeMark>() == 0 && frame < fps) {
+            w.frames(1, dt);
+            ++frame;
+        }
+        ASSERT_EQ(w.world.countObjectsOfType<NadeMark>(), 1u);
+        // Half a second less the window, give or take one frame.
+        EXPECT_NEAR(static_cast<float>(frame) * dt, r.manager->throwDelay - wepManager::kReleaseWindow, dt + 1e-4f);
+        EXPECT_EQ(r.manager->grenadeAmmo, 2);
+        EXPECT_FALSE(r.manager->grenadeInHand());
+        w.frames(fps, dt);
+        EXPECT_EQ(w.world.countObjectsOfType<NadeMark>(), 1u) << "one throw, one grenade";
+        EXPECT_EQ(r.manager->grenadeAmmo, 2);
+    }
+    // A long hitch (0.2 s frames) straight past the window still lets it go.
     WeaponsWorld w;
     auto r = w.rig();
     w.frames(2);
     w.tapKey(Key::G);
-    // 0.5 s minus one frame, then 0.2 s frames: 0.28, 0.08, then below zero without touching (0, 0.03].
-    w.frames(2, 0.2f);
-    w.frames(1, 0.2f);
-    w.seconds(1.0);
-    EXPECT_EQ(w.world.countObjectsOfType<NadeMark>(), 0u);
-    EXPECT_EQ(r.manager->grenadeAmmo, 3);
+    w.frames(3, 0.2f);
+    EXPECT_EQ(w.world.countObjectsOfType<NadeMark>(), 1u);
+    EXPECT_EQ(r.manager->grenadeAmmo, 2);
 }
 
 TEST(WeaponManager, NoGrenadesLeftIgnoresG) {
