@@ -144,7 +144,7 @@ TEST_F(StoryPhonePicture, LineTwoBriefingInTheMenusThenOnTheObjectiveScreen) {
     for (int i = 0; i < 300 && m->world.activeScene().name() != "StoryTwo_Levels"; ++i) frames(1, 1.0f / 20.0f);
     ASSERT_EQ(m->world.activeScene().name(), "StoryTwo_Levels");
     frames(200, 1.0f / 20.0f);
-    Text* typed = textAt(hud::kObjectiveScreen, "Card/Objective");
+    Text* typed = textAt(hud::kObjectiveScreen, "Safe/Card/Body/Objective");
     ASSERT_NE(typed, nullptr);
     EXPECT_EQ(typed->text, objective);
     shoot("story_two_objective");

@@ -369,7 +369,7 @@ TEST(StoryLevels, TheObjectiveScreenTypesTheBriefingOfALevelTheMenusLoadedBehind
     test::run(m.world, 200, 1.0f / 15.0f);
     GameObject* screen = m.world.activeScene().findInScene(hud::kObjectiveScreen);
     ASSERT_TRUE(screen && screen->activeInHierarchy());
-    Transform* objective = screen->transform().find("Card/Objective");
+    Transform* objective = screen->transform().find("Safe/Card/Body/Objective");
     ASSERT_NE(objective, nullptr);
     EXPECT_EQ(objective->gameObject().getComponent<Text>()->text, GameData::shared().levelObjectives_StoryTwo[8]);
 }
