@@ -15,6 +15,7 @@
 #include "content/scenes/gameplay_hud.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/nav/nav_mesh.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/platform/services.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/render/camera.hpp"
@@ -25,9 +26,11 @@
 #include "game/gameplay/LevelManager.hpp"
 #include "game/gameplay/SurvivalMode.hpp"
 #include "game/gameplay/VSMode.hpp"
+#include "game/opponents/OpponentTemplates.hpp"
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/opponents/zombieAi.hpp"
+#include "game/player/PlayerTemplate.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "support/probe.hpp"
@@ -186,6 +189,87 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<ArenaCase, int>>&
 
 INSTANTIATE_TEST_SUITE_P(AllArenas, ArenaScenes, ::testing::Combine(::testing::ValuesIn(kArenas), ::testing::Values(0, 1)),
                          caseName);
+
+// ---- the content check: every player spawn can be fought from the nav mesh ----
+
+// Where a standing opponent can hurt a player at a spawn: points of the nav mesh that the opponents can walk
+// to from their own spawns, within their reach of the player (a soldier's stopping distance, which is also
+// its firing distance; a zombie's strike distance), from where a line runs clear to both the player's
+// middle (where opponents aim) and the player's head.
+struct SpawnExposure {
+    int spots = 0;          // such points on a 0.75 m grid
+    int reachable = 0;      // nav points within reach, line or not
+};
+
+SpawnExposure exposureOf(World& world, const vec3& playerRoot, const std::vector<vec3>& opponentFloors, float reach) {
+    NavMeshSystem& nav = *world.system<NavMeshSystem>();
+    constexpr float kStep = 0.75f;
+    constexpr float kHeadAboveRoot = 0.6f;   // the eyes sit this far above the capsule's centre
+    const vec3 head = playerRoot + vec3{0, kHeadAboveRoot, 0};
+    const float floor = playerRoot.y - PlayerTemplate::kCapsuleHeight * 0.5f;
+    std::vector<vec3> seen;
+    SpawnExposure e;
+    for (float x = playerRoot.x - reach; x <= playerRoot.x + reach; x += kStep)
+        for (float z = playerRoot.z - reach; z <= playerRoot.z + reach; z += kStep)
+            for (float y = floor - 4; y <= floor + 4; y += 1.0f) {
+                const auto q = nav.samplePosition({x, y, z}, 0.55f);
+                if (!q) continue;
+                bool dup = false;
+                for (const vec3& s : seen) dup = dup || glm::distance(s, *q) < 0.2f;
+                if (dup) continue;
+                seen.push_back(*q);
+                const vec3 chest = *q + vec3{0, OpponentTemplates::kBaseOffset, 0};
+                if (glm::distance(chest, playerRoot) > reach) continue;
+                bool walkable = false;
+                for (const vec3& from : opponentFloors)
+                    if (nav.calculatePath(from, *q).status == NavPathStatus::Complete) {
+                        walkable = true;
+                        break;
+                    }
+                if (!walkable) continue;
+                ++e.reachable;
+                if (!Physics::linecast(world, chest, playerRoot) && !Physics::linecast(world, chest, head)) {
+                    ++e.spots;
+                    if (std::getenv("DUMP_SPOTS")) std::printf("spot %.1f %.1f %.1f\n", q->x, q->y, q->z);
+                }
+            }
+    return e;
+}
+
+class ArenaSpawnExposure : public ::testing::TestWithParam<ArenaCase> {};
+
+// A player standing still at any spawn must be in reach and in the line of fire of opponents, or a match
+// there never ends (a roof whose parapet hid the player from every bot once made one last an hour).
+TEST_P(ArenaSpawnExposure, EveryPlayerSpawnIsInReachAndLineOfFireOfTheNavMesh) {
+    const ArenaCase arena = GetParam();
+    ArenaWorld a(0);
+    a.load(arena.scene);
+    ASSERT_NE(SurvivalMode::instance.get(), nullptr);
+    ASSERT_EQ(a.opponents(), 0) << "checked on the bare map, before anyone spawns";
+    NavMeshSystem& nav = *a.world.system<NavMeshSystem>();
+    const float reach =
+        arena.zombies ? OpponentTemplates::kZombieStoppingDistance : OpponentTemplates::kSoldierStoppingDistance;
+    // Both modes' opponent spawns: either crowd must be able to walk to the spot.
+    std::vector<vec3> floors;
+    for (ArenaSpawner* s : {static_cast<ArenaSpawner*>(SurvivalMode::instance.get())}) {
+        for (const Ref<Transform>& t : s->spawns)
+            if (auto q = onMesh(nav, *t)) floors.push_back(*q);
+    }
+    ASSERT_FALSE(floors.empty());
+    // A zombie must come up to the player; a soldier fires from afar, so it needs a few places to choose from.
+    const int wanted = arena.zombies ? 1 : 6;
+    for (const Ref<Transform>& p : SurvivalMode::instance->spawnsPlayer) {
+        const SpawnExposure e = exposureOf(a.world, p->position(), floors, reach);
+        std::printf("[ measure  ] %s %s: %d firing spots of %d reachable nav points within %.1f m\n", arena.scene,
+                    p->gameObject().name().c_str(), e.spots, e.reachable, reach);
+        EXPECT_GE(e.spots, wanted) << arena.scene << " " << p->gameObject().name() << " at " << p->position().x << ","
+                                   << p->position().y << "," << p->position().z
+                                   << " cannot be fought from the nav mesh";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllArenas, ArenaSpawnExposure, ::testing::ValuesIn(kArenas),
+                         [](const ::testing::TestParamInfo<ArenaCase>& info) { return std::string(info.param.map); });
 
 TEST(ArenaScenesOrder, TheArenasFollowTheMenusThenTheStoryLinesInBuildOrder) {
     ArenaWorld a(0);
