@@ -25,6 +25,7 @@
 #include "game/player/characterControls.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/WeaponTemplates.hpp"
+#include "game/weapons/wepPickup.hpp"
 
 namespace zen::content {
 namespace {
@@ -288,6 +289,8 @@ void buildArenaWorldStep(Scene& scene, const MapData& map) {
         const MapPickup& p = map.pickups[i];
         GameObject& pick = scene.instantiate(*WeaponTemplates::pickup(p.gun), p.position, math::identity);
         pick.transform().setParent(&world.environment->transform());
+        // A pickup with a price is a buy point: the prompt names the price and taking it pays it.
+        if (auto* offer = pick.getComponent<wepPickup>()) offer->scoreCost = p.cost;
     }
 }
 

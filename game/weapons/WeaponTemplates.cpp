@@ -14,6 +14,7 @@
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/misc/PrimitiveKit.hpp"
+#include "game/misc/RotateAround.hpp"
 #include "game/player/aimScript.hpp"
 #include "game/player/camRecoil.hpp"
 #include "game/weapons/attachMan.hpp"
@@ -46,6 +47,7 @@ struct Looks {
     MaterialRef fire = kit::unlit("Fireball", {1.0f, 0.5f, 0.1f, 1});
     MaterialRef blood = Material::make("BloodHit", {0.6f, 0.02f, 0.02f, 1});
     MaterialRef dust = Material::make("GroundHit", {0.25f, 0.22f, 0.2f, 1});
+    MaterialRef pickupBase = Material::make("PickupBase", {0.62f, 0.42f, 0.12f, 1});
 };
 
 const Looks& looks() {
@@ -399,23 +401,34 @@ PrefabRef WeaponTemplates::pickup(int index) {
     const std::string name = isLauncher ? kLauncherName : tunings()[static_cast<size_t>(index)].name;
     p = makePrefab(name + "Pickup", [index, isLauncher, name](GameObject& root) {
         auto& trigger = root.addComponent<SphereCollider>();
-        trigger.setRadius(1.5f);
+        trigger.setRadius(kPickupRadius);
         trigger.setIsTrigger(true);
         auto& source = root.addComponent<AudioSource>();
         source.spatialBlend = 1;
         auto& item = root.addComponent<wepItem>();
         item.prefabName = name;
         item.displayName = isLauncher ? "Rocket Launcher" : tunings()[static_cast<size_t>(index)].displayName;
-        if (!isLauncher) {
+        if (isLauncher) {
+            item.clipSize = 6;
+            item.maxDamage = 120;
+            item.cost = kLauncherPrice;
+        } else {
             const GunTuning& s = tunings()[static_cast<size_t>(index)];
             item.clipSize = s.clipSize;
             item.maxDamage = s.maxDamage;
             item.cost = s.price;
         }
-        GameObject& model = part(root, "Model", {0, 0.3f, 0});
+        // A matt amber disc under the weapon marks it as something to take, on a dark floor and a pale
+        // one alike, without shining; the weapon turns slowly above it.
+        GameObject& base = part(root, "Base", {0, 0.02f, 0});
+        kit::draw(base, Mesh::cylinder(0.45f, 0.03f, 20), looks().pickupBase, ShadowCasting::Off);
+        GameObject& turntable = part(root, "Turntable", {0, 0.3f, 0});
+        turntable.addComponent<RotateAround>().speed = 45;
+        GameObject& model = part(turntable, "Model", {0, 0, 0});
         model.transform().setLocalEulerAngles({0, 0, 90});
         if (isLauncher) {
             barrel(model, "Tube", {0, 0, 0}, 0.05f, 0.8f, looks().olive);
+            piece(model, "Grip", {0.08f, 0, 0}, Mesh::box({0.1f, 0.04f, 0.05f}), looks().metal);
         } else {
             buildModel(model, index);
         }

@@ -28,6 +28,10 @@ struct WeaponTemplates {
     static constexpr const char* kPistolName = "Pistol";
     static constexpr const char* kLauncherName = "Launcher";
     static constexpr int kShotgunPellets = 8;
+    // A pickup's trigger: the player takes what lies within this much of the pickup's centre.
+    static constexpr float kPickupRadius = 1.5f;
+    // What the launcher costs where a map sells it (there is no launcher in the gun shop).
+    static constexpr int kLauncherPrice = 400;
 
     // Shared: each template is made once. An index outside the shop falls back to 0 with a log line.
     static PrefabRef gun(int index);

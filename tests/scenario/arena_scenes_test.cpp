@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "content/content.hpp"
@@ -32,6 +34,11 @@
 #include "game/opponents/zombieAi.hpp"
 #include "game/player/PlayerTemplate.hpp"
 #include "game/player/characterControls.hpp"
+#include "game/weapons/WeaponTemplates.hpp"
+#include "game/weapons/wepItems.hpp"
+#include "game/weapons/wepManager.hpp"
+#include "game/weapons/wepPickup.hpp"
+#include "engine/input/input.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "support/probe.hpp"
 
@@ -270,6 +277,94 @@ TEST_P(ArenaSpawnExposure, EveryPlayerSpawnIsInReachAndLineOfFireOfTheNavMesh) {
 
 INSTANTIATE_TEST_SUITE_P(AllArenas, ArenaSpawnExposure, ::testing::ValuesIn(kArenas),
                          [](const ::testing::TestParamInfo<ArenaCase>& info) { return std::string(info.param.map); });
+
+// ---- the pickups: each one can be taken from where the player stands ----
+
+class ArenaPickups : public ::testing::TestWithParam<ArenaCase> {};
+
+// The player holds the spot it spawns on, so a pickup out of reach of every spawn could never be taken; a
+// spawn inside two pickups' triggers would take both with one press. Where the launcher is sold, buying it
+// costs its price and puts it in the player's hands.
+TEST_P(ArenaPickups, EachPickupIsInReachOfASpawnAndTheLauncherIsSoldForItsPrice) {
+    const ArenaCase arena = GetParam();
+    ArenaWorld a(0);
+    auto keys = std::make_shared<ScriptedDevice>();
+    a.world.input().addDevice(keys);
+    a.load(arena.scene);
+    PlayerPrefsManager::SetCash(1000);
+    ArenaSpawner* spawner = SurvivalMode::instance.get();
+    ASSERT_NE(spawner, nullptr);
+    const std::vector<wepPickup*> pickups = a.world.findObjectsOfType<wepPickup>();
+    ASSERT_FALSE(pickups.empty()) << "every arena offers a weapon";
+    std::map<const wepPickup*, int> reachedFrom;
+    wepPickup* launcherOffer = nullptr;
+    int launcherSpawn = -1;
+    // The player of a match at each spot in turn, as the spawner makes it.
+    const std::vector<Ref<Transform>> spots = spawner->spawnsPlayer;
+    const auto spawnAt = [&](size_t i) -> GameObject& {
+        spawner->spawnsPlayer = {spots[i]};
+        spawner->SpawnPlayer();
+        a.seconds(0.5);  // it lands and turns to the spawn's heading
+        GameObject* player = a.world.find("Ace");
+        EXPECT_NE(player, nullptr);
+        return *player;
+    };
+    for (size_t i = 0; i < spots.size(); ++i) {
+        const Transform& at = *spots[i];
+        GameObject& player = spawnAt(i);
+        int inside = 0;
+        for (wepPickup* p : pickups) {
+            if (p->cc.get() != player.getComponent<characterControls>()) continue;
+            ++inside;
+            ++reachedFrom[p];
+            if (p->wepInfo && p->wepInfo->prefabName == WeaponTemplates::kLauncherName) {
+                launcherOffer = p;
+                launcherSpawn = static_cast<int>(i);
+            }
+        }
+        EXPECT_LE(inside, 1) << at.gameObject().name() << " stands in the reach of " << inside << " pickups";
+        a.world.destroy(player);
+        a.seconds(0.1);
+    }
+    for (wepPickup* p : pickups)
+        EXPECT_GT(reachedFrom[p], 0) << p->gameObject().name() << " is out of reach of every player spawn";
+
+    // The launcher: a buy point with a price; E takes it and pays it.
+    const content::MapData map = content::loadMap(arena.map);
+    const bool sold = std::any_of(map.pickups.begin(), map.pickups.end(),
+                                  [](const content::MapPickup& p) { return p.gun == WeaponTemplates::kGunCount; });
+    if (!sold) return;
+    ASSERT_NE(launcherOffer, nullptr) << "the launcher lies out of reach";
+    EXPECT_EQ(launcherOffer->scoreCost, WeaponTemplates::kLauncherPrice);
+    GameObject& player = spawnAt(static_cast<size_t>(launcherSpawn));
+    EXPECT_EQ(launcherOffer->promptText(), "Buy: Rocket Launcher? $400\nPress 'E'");
+    keys->setKey(Key::E, true);
+    a.seconds(0.05);
+    keys->setKey(Key::E, false);
+    a.seconds(0.1);
+    EXPECT_EQ(PlayerPrefsManager::GetCash(), 1000 - WeaponTemplates::kLauncherPrice);
+    auto* rig = player.getComponentInChildren<wepManager>();
+    ASSERT_NE(rig, nullptr);
+    ASSERT_NE(rig->currentPrimary(), nullptr);
+    EXPECT_EQ(rig->currentPrimary()->name(), WeaponTemplates::kLauncherName);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllArenas, ArenaPickups, ::testing::ValuesIn(kArenas),
+                         [](const ::testing::TestParamInfo<ArenaCase>& info) { return std::string(info.param.map); });
+
+TEST(ArenaPickupsOnSale, TheLauncherLiesOnSeveralMapsAtAPrice) {
+    int maps = 0;
+    for (const ArenaCase& c : kArenas) {
+        const content::MapData map = content::loadMap(c.map);
+        for (const content::MapPickup& p : map.pickups)
+            if (p.gun == WeaponTemplates::kGunCount) {
+                ++maps;
+                EXPECT_EQ(p.cost, WeaponTemplates::kLauncherPrice) << c.scene;
+                break;
+            }
+    }
+    EXPECT_GE(maps, 2) << "the rocket launcher must be on the maps, or nobody ever holds it";
+}
 
 TEST(ArenaScenesOrder, TheArenasFollowTheMenusThenTheStoryLinesInBuildOrder) {
     ArenaWorld a(0);
