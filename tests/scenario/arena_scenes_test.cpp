@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "content/content.hpp"
 #include "content/scenes/arena_map.hpp"
@@ -41,6 +44,7 @@
 #include "engine/input/input.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "support/probe.hpp"
+#include "support/process.hpp"
 
 using namespace zen;
 
@@ -365,6 +369,79 @@ TEST(ArenaPickupsOnSale, TheLauncherLiesOnSeveralMapsAtAPrice) {
     }
     EXPECT_GE(maps, 2) << "the rocket launcher must be on the maps, or nobody ever holds it";
 }
+
+// ---- every match comes to an end ----
+
+// A match ends with the player's death, so a spot where opponents cannot reach or hit a player who stands
+// still, or opponents that stand about firing into walls, make a match that never ends. The autopilot
+// plays both modes on each map for a few seeds through the game binary; each match must be over within
+// 20 minutes of game time. One test per map, so ctest spreads the maps over the cores. A whole match costs
+// a second or a few of processor time here (the longest, about ten); under the sanitizers, which make the
+// game several times slower, one seed per mode keeps the cost in bounds.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEN_MATCHES_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEN_MATCHES_UNDER_SANITIZER 1
+#endif
+#endif
+#ifdef ZEN_MATCHES_UNDER_SANITIZER
+constexpr int kMatchSeeds[] = {1};
+#else
+constexpr int kMatchSeeds[] = {1, 2, 3};
+#endif
+constexpr int kMatchSecondsLimit = 20 * 60;
+
+nlohmann::json summaryLine(const std::string& output) {
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("{\"mode\":", 0) == 0) return nlohmann::json::parse(line, nullptr, false);
+    return {};
+}
+
+class ArenaMatchesEnd : public ::testing::TestWithParam<ArenaCase> {};
+
+TEST_P(ArenaMatchesEnd, SurvivalAndVersusEndWithinTwentyMinutesOfGameTime) {
+    if (test::zentraBinary().empty()) GTEST_SKIP() << "ZENTRA_BINARY is not set (run through ctest)";
+    const ArenaCase arena = GetParam();
+    const int mapIndex = arena.buildIndex - 2;  // the map selection's order is the arenas' build order
+    const std::string dir = ::testing::TempDir() + "zentra_matches_" + arena.map + "_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    // The game's frame time is fixed headless: 60 frames a second of game time. A minute more than the
+    // match for the menus around it.
+    const int frameLimit = (kMatchSecondsLimit + 60) * 60;
+    for (const char* mode : {"survival", "versus"})
+        for (const int seed : kMatchSeeds) {
+            SCOPED_TRACE(std::string(mode) + " seed " + std::to_string(seed));
+            const std::string profile = dir + "/" + mode + std::to_string(seed) + ".db";
+            std::filesystem::remove(profile);
+            // A first launch writes the profile; then the map is bought and selected, as the map shop does.
+            ASSERT_EQ(test::runZentra("--headless --frames 30 --profile " + test::shellQuote(profile)).status, 0);
+            {
+                const auto store = SqlitePrefStore::open(profile);
+                ASSERT_NE(store, nullptr);
+                store->setInt(PlayerPrefsManager::UnlockMapKey(mapIndex), PlayerPrefsManager::FlagYes);
+                store->setInt(PlayerPrefsManager::CurrentlySelectedCharacterPref, mapIndex);
+            }
+            const auto r = test::runZentra(std::string("--headless --autopilot ") + mode + " --seed " +
+                                           std::to_string(seed) + " --frames " + std::to_string(frameLimit) +
+                                           " --profile " + test::shellQuote(profile));
+            const nlohmann::json line = summaryLine(r.output);
+            ASSERT_TRUE(line.is_object()) << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+            EXPECT_EQ(r.status, 0) << line.dump();
+            EXPECT_EQ(line.value("map", ""), arena.scene) << line.dump();
+            const int seconds = line.value("seconds", -1);
+            std::printf("[ measure  ] %s %s seed %d: %d s, %d kills, %d frames\n", arena.scene, mode, seed, seconds,
+                        line.value("kills", -1), line.value("frames", -1));
+            EXPECT_GT(seconds, 0) << line.dump();
+            EXPECT_LE(seconds, kMatchSecondsLimit) << line.dump();
+        }
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllArenas, ArenaMatchesEnd, ::testing::ValuesIn(kArenas),
+                         [](const ::testing::TestParamInfo<ArenaCase>& info) { return std::string(info.param.map); });
 
 TEST(ArenaScenesOrder, TheArenasFollowTheMenusThenTheStoryLinesInBuildOrder) {
     ArenaWorld a(0);
