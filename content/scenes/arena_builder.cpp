@@ -20,6 +20,7 @@
 #include "game/gameplay/LevelManager.hpp"
 #include "game/gameplay/SurvivalMode.hpp"
 #include "game/gameplay/VSMode.hpp"
+#include "game/misc/ObjectPool.hpp"
 #include "game/opponents/OpponentTemplates.hpp"
 #include "game/player/PlayerTemplate.hpp"
 #include "game/player/characterControls.hpp"
@@ -39,6 +40,8 @@ constexpr float kOpponentLift = OpponentTemplates::kBaseOffset + kSpawnClearance
 constexpr const char* kEnvironmentName = "Environment";
 constexpr const char* kSurvivalSetUpName = "SurvivalSetUp";
 constexpr const char* kVersusSetUpName = "VSSetUp";
+constexpr const char* kEffectPoolName = "EffectPool";
+constexpr int kPooledBloodHits = 24;
 
 TextureRef generateTexture(const MapMaterial& m) {
     switch (m.texture) {
@@ -296,6 +299,13 @@ void buildArenaWorldStep(Scene& scene, const MapData& map) {
 
 void buildArenaSetUpStep(Scene& scene, const MapData& map, const ArenaOptions& options) {
     GameObject* env = child(scene, kEnvironmentName);
+
+    // The soldiers' blood impacts come and go by the dozen in a firefight: a pool keeps them waiting.
+    if (map.opponents == MapOpponents::Soldier) {
+        auto& pool = scene.createObject(kEffectPoolName).addComponent<ObjectPool>();
+        pool.objectPrefabs = {OpponentTemplates::bloodHit()};
+        pool.amountToBuffer = {kPooledBloodHits};
+    }
     const PrefabRef player = playerForMap(map);
 
     // Both set-ups wait switched off; the level loader turns on the one the chosen mode needs.

@@ -31,6 +31,7 @@
 #include "game/gameplay/LevelManager.hpp"
 #include "game/gameplay/SurvivalMode.hpp"
 #include "game/gameplay/VSMode.hpp"
+#include "game/misc/ObjectPool.hpp"
 #include "game/opponents/OpponentTemplates.hpp"
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/dummyAi.hpp"
@@ -162,6 +163,12 @@ TEST_P(ArenaScenes, BuildsTheModesSetUpAndPlaysOnceTheObjectiveIsConfirmed) {
                 << p->gameObject().name() << " to " << s->gameObject().name() << " at " << s->position().x << ","
                 << s->position().z;
         }
+    }
+
+    // Soldiers' blood impacts wait in a pool.
+    if (!arena.zombies) {
+        ASSERT_NE(ObjectPool::instance.get(), nullptr);
+        EXPECT_EQ(ObjectPool::instance->pooledCount(OpponentTemplates::bloodHit()->name), 24);
     }
 
     // Five opponents half a second in, of the map's kind.

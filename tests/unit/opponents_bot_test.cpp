@@ -2,6 +2,8 @@
 
 #include "opponents_fixture.hpp"
 
+#include "game/misc/ObjectPool.hpp"
+
 using namespace zen;
 using namespace zen::test;
 
@@ -293,4 +295,29 @@ TEST(OpponentBot, AShotLeavesBloodWhereItHitsExceptOnThePlayersOwnBody) {
         if (hero) EXPECT_LT(hero->health, 100000);
         EXPECT_EQ(bloodCount(s.world), v == Victim::Player ? 0 : 1);
     }
+}
+
+TEST(OpponentBot, ItsBloodComesFromTheScenesPoolAndGoesBackAfterThreeSeconds) {
+    OpponentScene s(2);
+    const PrefabRef blood = makePrefab("Blood", [](GameObject& r) { r.addComponent<BloodMark>(); });
+    auto& pool = s.world.createObject("Pool").addComponent<ObjectPool>();
+    pool.objectPrefabs = {blood};
+    pool.amountToBuffer = {2};
+    s.dummy("Target", {0, kChest, 5}, true).health = 100000;
+    botAi& bot = s.bot("Gunner", {0, kChest, 0}, 10);
+    bot.blood = blood;
+    s.run(1);
+    ASSERT_EQ(bot.ammo, 29);
+    EXPECT_EQ(pool.pooledCount("Blood"), 1) << "one copy out, at the hit";
+    EXPECT_EQ(bloodCount(s.world), 1) << "the one in use (the idle one is switched off)";
+    bot.setEnabled(false);
+    s.runSeconds(botAi::kBloodSeconds + 0.2f);
+    EXPECT_EQ(pool.pooledCount("Blood"), 2) << "back in the pool";
+    // An empty pool does not stop the blood: a copy of its own that goes away after the same time.
+    pool.GetObjectForType("Blood", true);
+    pool.GetObjectForType("Blood", true);
+    bot.setEnabled(true);
+    s.run(1);
+    EXPECT_EQ(pool.pooledCount("Blood"), 0);
+    EXPECT_EQ(bloodCount(s.world), 3);
 }
