@@ -20,11 +20,13 @@
 #include "game/gameplay/LevelManager.hpp"
 #include "game/gameplay/SurvivalMode.hpp"
 #include "game/gameplay/VSMode.hpp"
+#include "game/misc/ObjectPool.hpp"
 #include "game/opponents/OpponentTemplates.hpp"
 #include "game/player/PlayerTemplate.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/WeaponTemplates.hpp"
+#include "game/weapons/wepPickup.hpp"
 
 namespace zen::content {
 namespace {
@@ -38,6 +40,8 @@ constexpr float kOpponentLift = OpponentTemplates::kBaseOffset + kSpawnClearance
 constexpr const char* kEnvironmentName = "Environment";
 constexpr const char* kSurvivalSetUpName = "SurvivalSetUp";
 constexpr const char* kVersusSetUpName = "VSSetUp";
+constexpr const char* kEffectPoolName = "EffectPool";
+constexpr int kPooledBloodHits = 24;
 
 TextureRef generateTexture(const MapMaterial& m) {
     switch (m.texture) {
@@ -288,11 +292,20 @@ void buildArenaWorldStep(Scene& scene, const MapData& map) {
         const MapPickup& p = map.pickups[i];
         GameObject& pick = scene.instantiate(*WeaponTemplates::pickup(p.gun), p.position, math::identity);
         pick.transform().setParent(&world.environment->transform());
+        // A pickup with a price is a buy point: the prompt names the price and taking it pays it.
+        if (auto* offer = pick.getComponent<wepPickup>()) offer->scoreCost = p.cost;
     }
 }
 
 void buildArenaSetUpStep(Scene& scene, const MapData& map, const ArenaOptions& options) {
     GameObject* env = child(scene, kEnvironmentName);
+
+    // The soldiers' blood impacts come and go by the dozen in a firefight: a pool keeps them waiting.
+    if (map.opponents == MapOpponents::Soldier) {
+        auto& pool = scene.createObject(kEffectPoolName).addComponent<ObjectPool>();
+        pool.objectPrefabs = {OpponentTemplates::bloodHit()};
+        pool.amountToBuffer = {kPooledBloodHits};
+    }
     const PrefabRef player = playerForMap(map);
 
     // Both set-ups wait switched off; the level loader turns on the one the chosen mode needs.

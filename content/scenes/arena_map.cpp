@@ -261,12 +261,16 @@ MapData readMap(const json& root, const MapRules& rules) {
         for (size_t i = 0; i < picks->size(); ++i) {
             const std::string path = element("pickups", i);
             const json& p = asObject((*picks)[i], path);
-            onlyKeys(p, path, {"gun", "position"});
+            onlyKeys(p, path, {"gun", "position", "cost"});
             MapPickup pick;
             pick.gun = asInt(require(p, path, "gun"), member(path, "gun"));
             // The five shop guns and the launcher after them.
             if (pick.gun < 0 || pick.gun > 5) refuse(member(path, "gun"), "must be within 0..5");
             pick.position = asVec3(require(p, path, "position"), member(path, "position"));
+            if (const json* c = optional(p, "cost")) {
+                pick.cost = asInt(*c, member(path, "cost"));
+                if (pick.cost < 0) refuse(member(path, "cost"), "must be >= 0");
+            }
             map.pickups.push_back(pick);
         }
     }

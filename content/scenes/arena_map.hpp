@@ -34,7 +34,8 @@
 //   "ambient": [r,g,b],
 //   "fog": { "enabled": true, "color": [r,g,b], "density": 0.03 },
 //   "sky": { "top": [r,g,b], "horizon": [r,g,b], "ground": [r,g,b] },
-//   "pickups": [ { "gun": 0..5, "position": [x,y,z] } ],                 optional; 5 is the launcher
+//   "pickups": [ { "gun": 0..5, "position": [x,y,z], "cost": 0 } ],      optional; 5 is the launcher;
+//        cost: cash the player pays to take it (optional, default 0: free)
 //   "markers": [ { "name": "...", "position": [x,y,z], "yaw": deg } ]    optional, for scripted scenes
 // }
 #include <optional>
@@ -104,6 +105,7 @@ enum class MapOpponents { Soldier, Zombie };
 struct MapPickup {
     int gun = 0;                        // shop gun index; WeaponTemplates::kGunCount is the launcher
     vec3 position{0};
+    int cost = 0;                       // cash to pay for it; 0 is a free pickup
 };
 
 struct MapMarker {

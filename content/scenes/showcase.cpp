@@ -10,6 +10,7 @@
 #include "engine/render/renderers.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/imgui.hpp"
+#include "game/weapons/WeaponTemplates.hpp"
 
 namespace zen::content {
 namespace {
@@ -116,6 +117,11 @@ void buildWorld(Scene& scene) {
     // A pillar that only casts its shadow across the floor.
     addShape(scene, "Shadow Caster", Mesh::cylinder(0.3f, 5, 12), Material::make("Hidden", colors::red), {-7.5f, 2.5f, -3.5f})
         .shadowCastingMode = ShadowCasting::ShadowsOnly;
+
+    // The gun skins: the rifle once per skin, side by side (the chosen one shows), and the marksman rifle
+    // that Space repaints.
+    GameObject& skins = scene.instantiate(*WeaponTemplates::skinShowcase(), {-2.6f, 0.15f, -4.0f}, math::euler(0, -15, 0));
+    skins.transform().setLocalScale(vec3{2});
 
     // A line, as tracers and laser sights use.
     GameObject& lineObj = scene.createObject("Line");

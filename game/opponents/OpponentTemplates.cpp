@@ -10,6 +10,8 @@
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/gameplay/SetName.hpp"
+#include "game/weapons/WeaponTemplates.hpp"
+#include "game/weapons/cosmeticMan.hpp"
 #include "game/misc/PrimitiveKit.hpp"
 #include "game/opponents/BodyshotDetector.hpp"
 #include "game/opponents/botAi.hpp"
@@ -42,20 +44,21 @@ constexpr float kZombieSense = 2.0f;
 
 // ---- tuning ----
 // A survival match keeps five opponents on the player. The figures below are set so that a player who
-// stands in the open and never fires lasts about a minute against five soldiers and half a minute against
-// five zombies (measured in the arena scenario: 66 s and 33 s with the player's 150 health), so a player
+// stands in the open and never fires lasts about half a minute against five soldiers or five zombies
+// (measured in the arena scenario, with the player's 150 health: 12 to 48 s against soldiers, who walk
+// round cover to a line of fire, and about 35 s against zombies), so a player
 // who fights, drops the nearest threat first and uses the reloads lasts minutes. The shop's guns kill
 // either in three to five body hits or one head hit.
 //
-// Soldier: one aimed shot per shoot clip, 0.5 s apart, with a spread of about 6 degrees, so at the firing
-// distance of 15 units most shots miss a body; 3 to 6 points a hit. A clip of 30 lasts 15 s and the reload
+// Soldier: one aimed shot per shoot clip, 0.5 s apart, with a spread of about 7 degrees, so at the firing
+// distance of 15 units most shots miss a body; 3 to 5 points a hit. A clip of 30 lasts 15 s and the reload
 // takes 2.5 s of standing still: the window to go for that bot. Bots also fire at each other whenever
 // another bot is nearer than the player, which is the versus fight and thins a survival crowd.
 constexpr float kSoldierShotSeconds = 0.5f;
 constexpr float kSoldierReloadSeconds = 2.5f;
 constexpr int kSoldierLowDamage = 3;
-constexpr int kSoldierMaxDamage = 7;  // exclusive
-constexpr float kSoldierInaccuracy = 0.4f;
+constexpr int kSoldierMaxDamage = 6;  // exclusive
+constexpr float kSoldierInaccuracy = 0.5f;
 // Zombie: slower than a soldier walks and slow to strike, but every strike in reach lands: 1 to 3 points
 // every 2 s, so a crowd at the player's back is felt at once and still leaves time to turn and fight.
 constexpr float kZombieStrikeSeconds = 2.0f;
@@ -151,6 +154,7 @@ const ZombieClips& zombieClips() {
 
 struct BodyParts {
     Collider* head = nullptr;
+    GameObject* headObj = nullptr;
     MeshRenderer* torso = nullptr;
     Animation* anim = nullptr;
     Transform* rightHand = nullptr;
@@ -181,6 +185,7 @@ BodyParts buildBody(GameObject& root, const MaterialRef& skin, const MaterialRef
 
     GameObject& headObj = part(body, OpponentTemplates::kHeadName, {0, kHeadHeight, 0});
     out.head = &kit::sphereZone(headObj, kHeadRadius);
+    out.headObj = &headObj;
     kit::draw(headObj, Mesh::sphere(kHeadRadius, 12, 8), skin);
 
     // The arm zones follow the arms' swing; the legs stand inside the body capsule, which is their zone.
@@ -248,6 +253,15 @@ void wearRandomTexture(GameObject& root, randomTexture& slot) {
     slot.applyNewTexture(pick->name());
 }
 
+// One piece of headgear or none, drawn when the soldier is built; its ragdoll wears the same at death.
+void wearRandomHeadgear(GameObject& root, GameObject& head) {
+    auto& worn = root.addComponent<cosmeticMan>();
+    worn.cosmetics = WeaponTemplates::buildHeadgear(head, kHeadRadius);
+    const auto& names = WeaponTemplates::kHeadgear;
+    const int pick = root.world().random().range(0, static_cast<int>(names.size()) + 1);
+    if (pick < static_cast<int>(names.size())) worn.setCosm(names[static_cast<size_t>(pick)]);
+}
+
 PrefabRef muzzleFlash() {
     static const PrefabRef prefab = makePrefab("BotMuzzleFlash", [](GameObject& root) {
         kit::draw(root, Mesh::sphere(0.06f, 8, 6), palette().flash, ShadowCasting::Off);
@@ -255,7 +269,7 @@ PrefabRef muzzleFlash() {
     return prefab;
 }
 
-PrefabRef bloodHit() {
+PrefabRef bloodHitPrefab() {
     static const PrefabRef prefab = makePrefab("BotBloodHit", [](GameObject& root) {
         kit::draw(root, Mesh::sphere(0.05f, 8, 6), palette().blood, ShadowCasting::Off);
     });
@@ -303,7 +317,7 @@ void buildSoldier(GameObject& root) {
     ai.reload = clips.reload;
     ai.shootSFX = synth::clip(SoundId::RifleShot);
     ai.reloadSFX = synth::clip(SoundId::Reload);
-    ai.blood = bloodHit();
+    ai.blood = bloodHitPrefab();
     ai.lowDamage = kSoldierLowDamage;
     ai.maxDamage = kSoldierMaxDamage;
     ai.innaccuracy = kSoldierInaccuracy;
@@ -312,6 +326,7 @@ void buildSoldier(GameObject& root) {
 
     auto& slot = addTextureSlot(root, *body.torso, OpponentTemplates::soldierTextures());
     wearRandomTexture(root, slot);
+    wearRandomHeadgear(root, *body.headObj);
 }
 
 void buildZombie(GameObject& root) {
@@ -372,13 +387,15 @@ kit::RagdollShape opponentRagdollShape() {
 }
 
 void buildRagdoll(GameObject& root, const MaterialRef& skin, const MaterialRef& cloth,
-                  const std::vector<TextureRef>& textures) {
+                  const std::vector<TextureRef>& textures, bool withHeadgear) {
     const kit::Ragdoll body = kit::ragdoll(root, opponentRagdollShape(), {skin, cloth, cloth, skin});
     auto& source = root.addComponent<AudioSource>();
     source.spatialBlend = 1;
     auto& rd = root.addComponent<ragDoll>();
     rd.grunts = {synth::clip(SoundId::Grunt1), synth::clip(SoundId::Grunt2), synth::clip(SoundId::Grunt3)};
     addTextureSlot(root, *body.chest, textures);
+    if (withHeadgear && body.head)
+        root.addComponent<cosmeticMan>().cosmetics = WeaponTemplates::buildHeadgear(body.head->gameObject(), kHeadRadius);
 }
 
 std::vector<TextureRef> makeTextures(const char* prefix, const std::vector<Color>& bases) {
@@ -390,6 +407,8 @@ std::vector<TextureRef> makeTextures(const char* prefix, const std::vector<Color
 }
 
 }  // namespace
+
+PrefabRef OpponentTemplates::bloodHit() { return bloodHitPrefab(); }
 
 PrefabRef OpponentTemplates::soldierBot() {
     static const PrefabRef prefab = makePrefab(kSoldierName, buildSoldier);
@@ -403,14 +422,14 @@ PrefabRef OpponentTemplates::zombie() {
 
 PrefabRef OpponentTemplates::soldierRagdoll() {
     static const PrefabRef prefab = makePrefab(kSoldierRagdollName, [](GameObject& root) {
-        buildRagdoll(root, palette().skin, palette().uniform, soldierTextures());
+        buildRagdoll(root, palette().skin, palette().uniform, soldierTextures(), true);
     });
     return prefab;
 }
 
 PrefabRef OpponentTemplates::zombieRagdoll() {
     static const PrefabRef prefab = makePrefab(kZombieRagdollName, [](GameObject& root) {
-        buildRagdoll(root, palette().rotten, palette().rags, zombieTextures());
+        buildRagdoll(root, palette().rotten, palette().rags, zombieTextures(), false);
     });
     return prefab;
 }

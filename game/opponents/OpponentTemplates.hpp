@@ -39,6 +39,8 @@ struct OpponentTemplates {
     static PrefabRef zombie();
     static PrefabRef soldierRagdoll();
     static PrefabRef zombieRagdoll();
+    // Where a soldier's shot lands; the arenas keep a pool of these.
+    static PrefabRef bloodHit();
 
     static const std::vector<std::string>& botNames();
     static const std::vector<std::string>& zombieNames();

@@ -1,10 +1,12 @@
 #include "game/opponents/botAi.hpp"
 
 #include "engine/audio/audio.hpp"
+#include "engine/nav/nav_mesh.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/SetName.hpp"
+#include "game/misc/ObjectPool.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/opponents/FighterRoster.hpp"
 #include "game/player/characterControls.hpp"
@@ -83,6 +85,7 @@ void botAi::update() {
 
     NavMeshAgent* agent = nma.get();
     if (!agent) warnOnce(warnedNoAgent_, "has no navigation agent; it stands and fires where it is");
+    watchLineOfFire(agent);
 
     if (isPlaying(am.get(), reload)) {
         if (agent) agent->stop();
@@ -107,7 +110,9 @@ void botAi::update() {
     }
 
     if (Transform* t = target.get()) {
-        if (t != &transform()) {
+        if (flanking_) {
+            if (agent) agent->setDestination(flankSpot_);
+        } else if (t != &transform()) {
             if (agent) agent->setDestination(t->position());
         } else if (tpEff && (players.size() > 1 || zombies > 0)) {
             findNearest();
@@ -133,6 +138,128 @@ void botAi::keepPlayerInMind() {
     if (neglect_ < kPlayerNeglectSeconds) return;
     neglect_ = 0;
     setTarget(player->gameObject().name());
+}
+
+bool botAi::lineOfFire(const vec3& from, const Transform& to) const {
+    const vec3 d = to.position() - from;
+    const float length = glm::length(d);
+    // Closer than this a shot starts inside the target's body and leaves it without touching it: two bots
+    // that spawned on one point could otherwise stand in each other for the rest of a match.
+    if (length < kPointBlank) return false;
+    // A little past the target's centre, so the ray meets its body on the way in. The bot's own body
+    // does not count: the question is what lies between it, wherever it may stand, and the target.
+    const auto hits = Physics::of(world()).raycastAll(from, d / length, length + 0.5f);
+    for (const RaycastHit& hit : hits) {
+        if (!hit.gameObject) continue;
+        bool mine = false, theirs = false;
+        for (const Transform* p = &hit.gameObject->transform(); p; p = p->parent()) {
+            mine = mine || p == &transform();
+            theirs = theirs || p == &to;
+        }
+        if (mine) continue;
+        return theirs;
+    }
+    return true;
+}
+
+void botAi::watchLineOfFire(NavMeshAgent* agent) {
+    Transform* t = target.get();
+    if (!t || t == &transform() || !agent) {
+        blind_ = 0;
+        if (flanking_) endFlank();
+        return;
+    }
+    const double now = world().time().time();
+    if (now >= nextSightCheck_) {
+        nextSightCheck_ = now + kSightCheckSeconds;
+        inSight_ = lineOfFire(transform().position(), *t);
+    }
+    const float reach = flanking_ ? engageDistance_ : agent->stoppingDistance();
+    const bool canHit = inSight_ && glm::distance(transform().position(), t->position()) <= reach;
+    const float dt = world().time().deltaTime();
+    if (flanking_) {
+        flankTime_ += dt;
+        const bool arrived = glm::distance(transform().position() - vec3{0, agent->baseOffset(), 0}, flankSpot_) <
+                             kFlankArrival;
+        if (canHit || arrived || flankTarget_.get() != t || flankTime_ > kFlankGiveUpSeconds) endFlank();
+        return;
+    }
+    // Only a bot that has stopped counts: one still walking is on its way to a better place anyway.
+    const bool standing = agent->remainingDistance() < agent->stoppingDistance();
+    if (!standing || canHit || isPlaying(am.get(), reload)) {
+        blind_ = 0;
+        return;
+    }
+    blind_ += dt;
+    if (blind_ < kBlindSeconds) return;
+    blind_ = 0;
+    moveOn(agent);
+}
+
+bool botAi::findFiringSpot(NavMeshAgent& agent, const Transform& t, vec3& spot) {
+    NavMeshSystem* nav = world().system<NavMeshSystem>();
+    if (!nav || !nav->hasMesh()) return false;
+    Random& rng = world().random();
+    const float reach = agent.stoppingDistance();
+    const vec3 aim = t.position();
+    const vec3 feet = transform().position() - vec3{0, agent.baseOffset(), 0};
+    for (int i = 0; i < kFlankTries; ++i) {
+        const float angle = rng.range(0.0f, 2 * math::pi);
+        const float r = rng.range(0.25f, 0.85f) * reach;
+        const vec3 probe = aim + vec3{std::cos(angle) * r, -1.0f, std::sin(angle) * r};
+        const auto q = nav->samplePosition(probe, 3.0f);
+        if (!q || glm::distance(*q, feet) < 1.0f) continue;
+        const vec3 chest = *q + vec3{0, agent.baseOffset(), 0};
+        if (glm::distance(chest, aim) > reach * 0.95f || !lineOfFire(chest, t)) continue;
+        if (nav->calculatePath(feet, *q).status != NavPathStatus::Complete) continue;
+        spot = *q;
+        return true;
+    }
+    return false;
+}
+
+void botAi::moveOn(NavMeshAgent* agent) {
+    Transform* t = target.get();
+    if (!t || !agent) return;
+    vec3 spot;
+    if (findFiringSpot(*agent, *t, spot)) {
+        flanking_ = true;
+        flankSpot_ = spot;
+        flankTime_ = 0;
+        flankTarget_ = t;
+        // Walk all the way to the spot: the stopping distance is the distance kept from the target, not
+        // from the spot. It comes back as soon as the target is in the line of fire.
+        engageDistance_ = agent->stoppingDistance();
+        agent->setStoppingDistance(0);
+        agent->setDestination(spot);
+        return;
+    }
+    // Nowhere to hit this one from: the nearest other fighter in the line of fire, else the nearest other.
+    const vec3 here = transform().position();
+    const tpEffect* best = nullptr;
+    const tpEffect* bestSeen = nullptr;
+    float bestD = 1e30f, bestSeenD = 1e30f;
+    for (const auto& fighter : players) {
+        const tpEffect* f = fighter.get();
+        if (!f || &f->transform() == &transform() || &f->transform() == t) continue;
+        const float d = glm::distance(here, f->transform().position());
+        if (d < bestD) {
+            bestD = d;
+            best = f;
+        }
+        if (d < bestSeenD && d <= agent->stoppingDistance() && lineOfFire(here, f->transform())) {
+            bestSeenD = d;
+            bestSeen = f;
+        }
+    }
+    if (const tpEffect* next = bestSeen ? bestSeen : best) setTarget(next->gameObject().name());
+}
+
+void botAi::endFlank() {
+    if (!flanking_) return;
+    flanking_ = false;
+    flankTarget_.reset();
+    if (NavMeshAgent* agent = nma.get()) agent->setStoppingDistance(engageDistance_);
 }
 
 void botAi::fire() {
@@ -169,16 +296,26 @@ void botAi::fire() {
         GameObject& victim = *hit->gameObject;
         const std::string col = hit->collider ? hit->collider->name() : std::string();
         const std::string me = gameObject().name();
-        if (auto* character = victim.getComponent<characterControls>())
-            character->ApplyDamage(rng.range(lowDamage, maxDamage), me, col);
+        auto* character = victim.getComponent<characterControls>();
+        if (character) character->ApplyDamage(rng.range(lowDamage, maxDamage), me, col);
         if (auto* opponent = victim.getComponent<dummyAi>())
             opponent->ApplyDamage(rng.range(lowDamage, maxDamage), me, col, getComponent<SetName>());
-        if (blood) {
-            GameObject& fx = world().instantiate(*blood, hit->point, math::identity);
-            world().destroy(fx, kBloodSeconds);
-        }
+        // Not on the player's own body: it would stand right in front of the player's eyes, and the
+        // player's hits show as the blood overlay on the screen already.
+        if (blood && !character) spawnBlood(hit->point);
     }
     if (tpEff) tpEff->shootEff(shootSFX ? std::string_view(shootSFX->name()) : std::string_view());
+}
+
+void botAi::spawnBlood(const vec3& point) {
+    // A scene with a pool for the effect hands out a waiting copy; one without, or with none left, makes one.
+    if (ObjectPool* pool = ObjectPool::instance.get())
+        if (GameObject* fx = pool->GetObjectForType(blood->name, point, math::identity, true)) {
+            pool->PoolObject(*fx, kBloodSeconds);
+            return;
+        }
+    GameObject& fx = world().instantiate(*blood, point, math::identity);
+    world().destroy(fx, kBloodSeconds);
 }
 
 void botAi::drawTracerTo(const vec3& point) {

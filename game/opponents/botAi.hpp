@@ -48,6 +48,15 @@ public:
     // crowd stacked on one spawn point aims at itself from inside, and a player out of ammo provokes
     // nobody. A soldier that has had someone else in its sights this long turns on the player.
     static constexpr float kPlayerNeglectSeconds = 6.0f;
+    // A bot that stands with its target in reach but no line of fire to it (a wall, a parapet, another
+    // body in the way) would fire into cover for the rest of the match. After this long it moves on: to a
+    // spot from where it can hit its target, or to another target.
+    static constexpr float kBlindSeconds = 3.0f;
+    static constexpr float kSightCheckSeconds = 0.2f;  // how often the line of fire is tested
+    static constexpr float kPointBlank = 0.8f;
+    static constexpr int kFlankTries = 12;
+    static constexpr float kFlankArrival = 0.6f;
+    static constexpr float kFlankGiveUpSeconds = 12.0f;
 
     void setTarget(std::string_view name);
     void findNearest();
@@ -59,6 +68,12 @@ public:
     int lastSearchCount() const { return searches_; }
     // Seconds of survival play this bot has spent on targets other than the player.
     float neglectedPlayerFor() const { return neglect_; }
+    // Whether a shot from `from` toward `to` would reach it: the first thing on the line is `to` itself
+    // (or a part of it), or nothing at all.
+    bool lineOfFire(const vec3& from, const Transform& to) const;
+    // The bot is walking to a spot from where it can hit its target; `flankSpot` is that spot.
+    bool flanking() const { return flanking_; }
+    vec3 flankSpot() const { return flankSpot_; }
 
 protected:
     void awake() override;
@@ -69,14 +84,27 @@ protected:
 private:
     void refreshPlayers();
     void drawTracerTo(const vec3& point);
+    void spawnBlood(const vec3& point);
     void warnOnce(bool& flag, std::string_view what);
     void keepPlayerInMind();
+    void watchLineOfFire(NavMeshAgent* agent);
+    void moveOn(NavMeshAgent* agent);
+    bool findFiringSpot(NavMeshAgent& agent, const Transform& t, vec3& spot);
+    void endFlank();
 
     int searchDepth_ = 0;
     int searches_ = 0;
     uint64_t playersVersion_ = ~0ull;
     double nextShotTime_ = 0;  // used only without a shoot clip
     float neglect_ = 0;
+    float blind_ = 0;
+    double nextSightCheck_ = 0;
+    bool inSight_ = true;
+    bool flanking_ = false;
+    vec3 flankSpot_{0};
+    float flankTime_ = 0;
+    float engageDistance_ = 0;           // the agent's stopping distance, kept while a flank borrows it
+    Ref<Transform> flankTarget_;
     bool survival_ = false;
     bool warnedNoAgent_ = false;
     bool warnedNoShootClip_ = false;

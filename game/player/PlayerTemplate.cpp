@@ -22,7 +22,9 @@
 #include "game/player/stepSounds.hpp"
 #include "game/player/tpEffect.hpp"
 #include "game/player/wepSway.hpp"
+#include "game/weapons/GunSkins.hpp"
 #include "game/weapons/WeaponTemplates.hpp"
+#include "game/weapons/cosmeticMan.hpp"
 #include "game/weapons/gunScript.hpp"
 
 namespace zen {
@@ -215,6 +217,11 @@ void buildPlayer(GameObject& root) {
     // character turns on.
     auto& tpRifle = part(torso, "tp_rifle", {0.12f, 0.1f, 0.3f});
     buildRifle(tpRifle, 0, ShadowCasting::On);
+    // The carried rifle wears the gun skin chosen in a showcase (index 0, its own look, until one is).
+    if (Transform* receiver = tpRifle.transform().find("Receiver"))
+        receiver->gameObject().addComponent<ApplyGunTexture>().mats = WeaponTemplates::skinMaterials(palette().gun);
+    // Headgear to wear one piece at a time; the player's stays off until something chooses one.
+    root.addComponent<cosmeticMan>().cosmetics = WeaponTemplates::buildHeadgear(headObj, 0.16f);
     auto& muzzle = part(tpRifle, "Muzzle", {0, 0.02f, 0.52f});
 
     auto& bodyAnim = bodyObj.addComponent<Animation>();

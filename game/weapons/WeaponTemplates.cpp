@@ -1,5 +1,6 @@
 #include "game/weapons/WeaponTemplates.hpp"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,13 @@
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/misc/PrimitiveKit.hpp"
+#include "game/misc/RotateAround.hpp"
 #include "game/player/aimScript.hpp"
 #include "game/player/camRecoil.hpp"
+#include "game/weapons/GunSkins.hpp"
+#include "game/weapons/SniperTexture.hpp"
 #include "game/weapons/attachMan.hpp"
+#include "game/weapons/skinMan.hpp"
 #include "game/weapons/scopeScript.hpp"
 #include "game/weapons/silencerScript.hpp"
 #include "game/weapons/explosionDmg.hpp"
@@ -46,6 +51,7 @@ struct Looks {
     MaterialRef fire = kit::unlit("Fireball", {1.0f, 0.5f, 0.1f, 1});
     MaterialRef blood = Material::make("BloodHit", {0.6f, 0.02f, 0.02f, 1});
     MaterialRef dust = Material::make("GroundHit", {0.25f, 0.22f, 0.2f, 1});
+    MaterialRef pickupBase = Material::make("PickupBase", {0.62f, 0.42f, 0.12f, 1});
 };
 
 const Looks& looks() {
@@ -180,6 +186,24 @@ float muzzleZ(int index) {
     return z[index];
 }
 
+// The gun's catalogue record with the skins it can wear, and the skin painter over its model. Nothing in
+// the game writes a skin choice yet, so the gun keeps its own look until one is stored.
+void addSkins(GameObject& root, GameObject& model, const std::string& name, const std::string& displayName) {
+    auto& item = root.addComponent<wepItem>();
+    item.prefabName = name;
+    item.displayName = displayName;
+    GameObject& skins = part(root, "Skins", {0, 0, 0});
+    for (size_t i = 0; i < WeaponTemplates::kSkinNames.size(); ++i) {
+        auto& skin = part(skins, WeaponTemplates::kSkinNames[i], {0, 0, 0}).addComponent<skinItem>();
+        skin.textureToApply = WeaponTemplates::skinTextures()[i];
+        skin.tileSize = {4, 4};
+        item.customSkins.emplace_back(&skin);
+    }
+    auto& painter = root.addComponent<skinMan>();
+    painter.myItem = &item;
+    for (MeshRenderer* r : model.getComponentsInChildren<MeshRenderer>(true)) painter.meshesToPaint.emplace_back(r);
+}
+
 void buildGunFrom(GameObject& root, int index) {
     const GunTuning& s = tunings()[static_cast<size_t>(index)];
     root.setName(s.name);
@@ -193,6 +217,7 @@ void buildGunFrom(GameObject& root, int index) {
     }
     GameObject& muzzle = part(model, "Muzzle", {0, 0.02f, muzzleZ(index)});
     GameObject& forward = part(root, "Forward", {0, 0, 0});
+    addSkins(root, model, s.name, s.displayName);
 
     auto& anim = root.addComponent<Animation>();
     anim.playAutomatically = false;
@@ -399,23 +424,34 @@ PrefabRef WeaponTemplates::pickup(int index) {
     const std::string name = isLauncher ? kLauncherName : tunings()[static_cast<size_t>(index)].name;
     p = makePrefab(name + "Pickup", [index, isLauncher, name](GameObject& root) {
         auto& trigger = root.addComponent<SphereCollider>();
-        trigger.setRadius(1.5f);
+        trigger.setRadius(kPickupRadius);
         trigger.setIsTrigger(true);
         auto& source = root.addComponent<AudioSource>();
         source.spatialBlend = 1;
         auto& item = root.addComponent<wepItem>();
         item.prefabName = name;
         item.displayName = isLauncher ? "Rocket Launcher" : tunings()[static_cast<size_t>(index)].displayName;
-        if (!isLauncher) {
+        if (isLauncher) {
+            item.clipSize = 6;
+            item.maxDamage = 120;
+            item.cost = kLauncherPrice;
+        } else {
             const GunTuning& s = tunings()[static_cast<size_t>(index)];
             item.clipSize = s.clipSize;
             item.maxDamage = s.maxDamage;
             item.cost = s.price;
         }
-        GameObject& model = part(root, "Model", {0, 0.3f, 0});
+        // A matt amber disc under the weapon marks it as something to take, on a dark floor and a pale
+        // one alike, without shining; the weapon turns slowly above it.
+        GameObject& base = part(root, "Base", {0, 0.02f, 0});
+        kit::draw(base, Mesh::cylinder(0.45f, 0.03f, 20), looks().pickupBase, ShadowCasting::Off);
+        GameObject& turntable = part(root, "Turntable", {0, 0.3f, 0});
+        turntable.addComponent<RotateAround>().speed = 45;
+        GameObject& model = part(turntable, "Model", {0, 0, 0});
         model.transform().setLocalEulerAngles({0, 0, 90});
         if (isLauncher) {
             barrel(model, "Tube", {0, 0, 0}, 0.05f, 0.8f, looks().olive);
+            piece(model, "Grip", {0.08f, 0, 0}, Mesh::box({0.1f, 0.04f, 0.05f}), looks().metal);
         } else {
             buildModel(model, index);
         }
@@ -425,6 +461,84 @@ PrefabRef WeaponTemplates::pickup(int index) {
         pick.wepInfo = &item;
         pick.pickSFX = synth::clip(SoundId::MagIn);
         pick.buySFX = synth::clip(SoundId::UiClick);
+    });
+    return p;
+}
+
+const std::vector<TextureRef>& WeaponTemplates::skinTextures() {
+    static const std::vector<TextureRef> list = [] {
+        const Color bases[] = {{0.66f, 0.56f, 0.40f, 1}, {0.30f, 0.38f, 0.24f, 1}, {0.42f, 0.44f, 0.48f, 1}};
+        std::vector<TextureRef> out;
+        for (size_t i = 0; i < kSkinNames.size(); ++i)
+            out.push_back(kit::renamed(kSkinNames[i], textures::noise(64, 40 + static_cast<uint32_t>(i), bases[i], 0.35f)));
+        return out;
+    }();
+    return list;
+}
+
+const std::vector<MaterialRef>& WeaponTemplates::skinMaterials(const MaterialRef& own) {
+    static std::map<const Material*, std::vector<MaterialRef>> cache;
+    auto& list = cache[own.get()];
+    if (list.empty()) {
+        list.push_back(own);
+        for (const TextureRef& t : skinTextures()) {
+            MaterialRef m = own ? own->clone() : Material::make(t->name(), colors::white);
+            m->mainTexture = t;
+            m->color = colors::white;
+            m->textureScale = vec2{4};
+            list.push_back(std::move(m));
+        }
+    }
+    return list;
+}
+
+std::vector<Ref<GameObject>> WeaponTemplates::buildHeadgear(GameObject& head, float r) {
+    static const MaterialRef cap = Material::make("Cap", {0.24f, 0.28f, 0.20f, 1});
+    static const MaterialRef beret = Material::make("Beret", {0.42f, 0.10f, 0.12f, 1});
+    static const MaterialRef helmet = Material::make("Helmet", {0.30f, 0.33f, 0.25f, 1});
+    std::vector<Ref<GameObject>> items;
+    GameObject& c = part(head, kHeadgear[0], {0, r * 0.55f, 0});
+    kit::piece(c, "Crown", {0, 0, 0}, Mesh::cylinder(r * 1.02f, r * 0.5f, 14), cap, vec3{0}, ShadowCasting::On);
+    kit::piece(c, "Peak", {0, -r * 0.2f, r * 0.95f}, Mesh::box({r * 1.4f, r * 0.08f, r * 0.8f}), cap, vec3{0},
+               ShadowCasting::On);
+    GameObject& b = part(head, kHeadgear[1], {r * 0.2f, r * 0.7f, 0});
+    kit::piece(b, "Felt", {0, 0, 0}, Mesh::cylinder(r * 1.1f, r * 0.25f, 14), beret, vec3{0, 0, -12}, ShadowCasting::On);
+    GameObject& h = part(head, kHeadgear[2], {0, r * 0.25f, 0});
+    kit::piece(h, "Shell", {0, 0, 0}, Mesh::sphere(r * 1.15f, 12, 6), helmet, vec3{0}, ShadowCasting::On);
+    for (GameObject* g : {&c, &b, &h}) {
+        g->setActive(false);
+        items.emplace_back(g);
+    }
+    return items;
+}
+
+PrefabRef WeaponTemplates::skinShowcase() {
+    static const PrefabRef p = makePrefab("GunSkinShowcase", [](GameObject& root) {
+        auto& row = root.addComponent<GunSkins>();
+        // The rifle in its own look, then once per skin, in one place: the row shows the chosen one.
+        for (size_t i = 0; i <= kSkinNames.size(); ++i) {
+            GameObject& gun = part(root, i == 0 ? "Standard" : kSkinNames[i - 1], {0, 0, 0});
+            gun.transform().setLocalEulerAngles({0, 90, 0});
+            buildModel(gun, 0);
+            if (i > 0)
+                for (MeshRenderer* r : gun.getComponentsInChildren<MeshRenderer>(true))
+                    r->setMaterial(skinMaterials(r->material())[i]);
+            row.guns.emplace_back(&gun);
+        }
+        // The marksman rifle beside the row; Space gives it the winter finish.
+        GameObject& sniper = part(root, "Marksman", {0, 0, -0.35f});
+        sniper.transform().setLocalEulerAngles({0, 90, 0});
+        buildModel(sniper, 3);
+        auto& swap = root.addComponent<SniperTexture>();
+        GunSkin record;
+        const TextureRef winter = kit::renamed("Winter", textures::noise(64, 47, {0.86f, 0.88f, 0.90f, 1}, 0.2f));
+        for (MeshRenderer* r : sniper.getComponentsInChildren<MeshRenderer>(true)) {
+            // Its own materials: the swap changes textures in place and must not repaint every gun.
+            if (r->material()) r->setMaterial(r->material()->clone());
+            record.mesh.emplace_back(r);
+            record.mat.push_back(winter);
+        }
+        swap.attributes.push_back(std::move(record));
     });
     return p;
 }

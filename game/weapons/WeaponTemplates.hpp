@@ -9,9 +9,14 @@
 //   Forward    origin and direction of the aimed ray (a rig points it at its camera)
 //   Pellet0..  shotgun pellet points
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/prefab.hpp"
+#include "engine/core/ref.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/texture.hpp"
 
 namespace zen {
 
@@ -28,6 +33,10 @@ struct WeaponTemplates {
     static constexpr const char* kPistolName = "Pistol";
     static constexpr const char* kLauncherName = "Launcher";
     static constexpr int kShotgunPellets = 8;
+    // A pickup's trigger: the player takes what lies within this much of the pickup's centre.
+    static constexpr float kPickupRadius = 1.5f;
+    // What the launcher costs where a map sells it (there is no launcher in the gun shop).
+    static constexpr int kLauncherPrice = 400;
 
     // Shared: each template is made once. An index outside the shop falls back to 0 with a log line.
     static PrefabRef gun(int index);
@@ -48,6 +57,20 @@ struct WeaponTemplates {
     static void buildGun(GameObject& root, int index);
     static void buildPistol(GameObject& root);
     static void buildLauncher(GameObject& root);
+
+    // ---- skins and cosmetics ----
+    // The gun skins of the catalogue. A skin is known by its texture's name, which is what the profile's
+    // per-weapon key (the weapon's name + "skin") holds; index 0 of the skin materials is the gun's own look.
+    static constexpr std::array<const char*, 3> kSkinNames = {"Desert", "Woodland", "Urban"};
+    static const std::vector<TextureRef>& skinTextures();
+    static const std::vector<MaterialRef>& skinMaterials(const MaterialRef& own);
+    // A row of the rifle, one model per skin, for a showcase: GunSkins shows the chosen one, and
+    // SniperTexture repaints the row's marksman rifle.
+    static PrefabRef skinShowcase();
+    // Headgear a character may wear, one piece at a time through its cosmeticMan: new children of `head`
+    // named after kHeadgear, all hidden.
+    static constexpr std::array<const char*, 3> kHeadgear = {"Cap", "Beret", "Helmet"};
+    static std::vector<Ref<GameObject>> buildHeadgear(GameObject& head, float headRadius);
 
     // What a rig is wired to in its character.
     struct RigLinks {

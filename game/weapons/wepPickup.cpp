@@ -22,14 +22,30 @@ void wepPickup::onTriggerEnter(Collider& other) {
     if (characterControls* c = controllerOf(other)) {
         inTrigger = true;
         cc = c;
+        inside_.emplace_back(&other);
     }
 }
 
+// A character is a capsule and a handful of hit zones, each its own collider: one zone swinging out of the
+// trigger while the rest of the body stays in must not make the pickup forget the character.
 void wepPickup::onTriggerExit(Collider& other) {
-    if (controllerOf(other)) {
-        inTrigger = false;
-        cc.reset();
+    if (!controllerOf(other)) return;
+    std::erase_if(inside_, [&](const Ref<Collider>& c) { return !c || c.get() == &other; });
+    characterControls* still = nullptr;
+    for (const Ref<Collider>& c : inside_) {
+        characterControls* owner = controllerOf(*c);
+        if (owner == cc.get()) {
+            still = owner;
+            break;
+        }
+        if (!still) still = owner;
     }
+    if (still) {
+        cc = still;
+        return;
+    }
+    inTrigger = false;
+    cc.reset();
 }
 
 bool wepPickup::playerInside() const {

@@ -3,6 +3,7 @@
 // the weapon with E; a weapon with a cost is paid from the profile's cash.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_clip.hpp"
 #include "engine/core/engine.hpp"
@@ -48,6 +49,7 @@ private:
     void playSound(const AudioClipRef& clip);
 
     float refusalTime = 0;
+    std::vector<Ref<Collider>> inside_;  // the characters' colliders now inside the trigger
 };
 
 }  // namespace zen

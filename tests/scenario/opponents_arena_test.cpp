@@ -24,6 +24,7 @@
 #include "game/player/characterControls.hpp"
 #include "game/player/ragDoll.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
+#include "game/weapons/cosmeticMan.hpp"
 
 using namespace zen;
 
@@ -39,11 +40,11 @@ struct Arena {
     Text* stateText = nullptr;
     ArenaSpawner* spawner = nullptr;
 
-    Arena(int mode, std::vector<PrefabRef> bots, int crowd) {
+    Arena(int mode, std::vector<PrefabRef> bots, int crowd, uint64_t seed = 2026) {
         PlayerPrefs::setStore(store);
         PlayerPrefsManager::SetGameMode(mode);
         PlayerPrefsManager::SetPlayerName("Hero");
-        world.random().setSeed(2026);
+        world.random().setSeed(seed);
         box("Floor", {0, -0.5f, 0}, {60, 1, 60});
         box("Crate", {6, 0.75f, 0}, {1.5f, 1.5f, 1.5f});
         box("Crate", {-5, 0.75f, 4}, {1.5f, 1.5f, 1.5f});
@@ -169,6 +170,8 @@ TEST(OpponentArena, ThePlayersRaysReachTheTemplatesHeadAndBodyAndTheRagdollWears
     a.runSeconds(0.1f);
     auto* health = bot.getComponent<dummyAi>();
     const std::string look = bot.getComponent<randomTexture>()->activeTexture;
+    // The headgear it was dressed in, or none: whatever it is, the ragdoll wears it too.
+    bot.getComponent<cosmeticMan>()->setCosm("Beret");
     ASSERT_FALSE(look.empty());
 
     const vec3 eye{0, 1.6f, 0};
@@ -192,6 +195,10 @@ TEST(OpponentArena, ThePlayersRaysReachTheTemplatesHeadAndBodyAndTheRagdollWears
     ASSERT_NE(worn, nullptr);
     EXPECT_EQ(worn->activeTexture, look);
     EXPECT_EQ(worn->bodyMesh->material()->mainTexture->name(), look);
+    auto* headgear = ragdolls[0]->getComponent<cosmeticMan>();
+    ASSERT_NE(headgear, nullptr);
+    EXPECT_EQ(headgear->myItem, "Beret");
+    for (const auto& c : headgear->cosmetics) EXPECT_EQ(c->activeSelf(), c->name() == "Beret");
 }
 
 TEST(OpponentArena, SoldierBotsAndZombiesGoForThePlayersSpawnedCharacter) {
@@ -223,18 +230,24 @@ TEST(OpponentArena, SoldierBotsAndZombiesGoForThePlayersSpawnedCharacter) {
 
 }
 
-TEST(OpponentArena, APassivePlayerLastsMostOfAMinuteAgainstFiveOfEither) {
+TEST(OpponentArena, APassivePlayerLastsHalfAMinuteAgainstFiveOfEither) {
     // Figures measured at the templates' tuning: the player stands still in the open and never fires
-    // while the survival spawner keeps five opponents on the floor.
+    // while the survival spawner keeps five opponents on the floor. One fight varies a lot with the dice
+    // (against soldiers from about 12 to 48 s), so the figure is the mean of a few.
     struct Case {
         const char* what;
         PrefabRef opponent;
     };
     for (const Case& c : {Case{"soldier bots", OpponentTemplates::soldierBot()}, Case{"zombies", OpponentTemplates::zombie()}}) {
         SCOPED_TRACE(c.what);
-        Arena a(0, {c.opponent}, 5);
-        const float lasted = a.passiveSurvival(180);
-        std::printf("passive player against five %s: %.1f s\n", c.what, static_cast<double>(lasted));
+        float sum = 0;
+        const uint64_t seeds[] = {2026, 7, 99};
+        for (const uint64_t seed : seeds) {
+            Arena a(0, {c.opponent}, 5, seed);
+            sum += a.passiveSurvival(180);
+        }
+        const float lasted = sum / static_cast<float>(std::size(seeds));
+        std::printf("passive player against five %s: %.1f s on average\n", c.what, static_cast<double>(lasted));
         EXPECT_GE(lasted, 20.0f);
         EXPECT_LE(lasted, 120.0f);
     }

@@ -109,7 +109,7 @@ TEST(ArenaMap, TheSmallestValidMapLoadsWithItsValues) {
     json j = validMap();
     j["shapes"].push_back({{"type", "ramp"}, {"material", "Floor"}, {"position", {3, 0, 4}}, {"size", {2, 1, 3}},
                            {"rotation", {0, 90, 0}}, {"collider", false}, {"shadows", false}});
-    j["pickups"] = {{{"gun", 5}, {"position", {1, 0.2, 2}}}};
+    j["pickups"] = {{{"gun", 5}, {"position", {1, 0.2, 2}}, {"cost", 400}}, {{"gun", 1}, {"position", {4, 0.2, 2}}}};
     j["markers"] = {{{"name", "Gate"}, {"position", {0, 0, 9}}, {"yaw", 90}}};
     const MapLoadResult r = parseMap(j.dump());
     ASSERT_TRUE(r) << r.error;
@@ -122,8 +122,10 @@ TEST(ArenaMap, TheSmallestValidMapLoadsWithItsValues) {
     EXPECT_EQ(m.materials[0].texture, MapTexture::Checker);
     EXPECT_FLOAT_EQ(m.materials[0].tile, 2.0f);
     EXPECT_NEAR(glm::length(m.sun.direction), 1.0f, 1e-5f);
-    ASSERT_EQ(m.pickups.size(), 1u);
+    ASSERT_EQ(m.pickups.size(), 2u);
     EXPECT_EQ(m.pickups[0].gun, 5);
+    EXPECT_EQ(m.pickups[0].cost, 400);
+    EXPECT_EQ(m.pickups[1].cost, 0) << "free unless it says";
     ASSERT_NE(m.marker("Gate"), nullptr);
     EXPECT_EQ(m.marker("Gate")->yaw, 90);
     EXPECT_EQ(m.marker("Nowhere"), nullptr);
@@ -170,6 +172,8 @@ TEST(ArenaMap, MalformedMapsAreRefusedNamingTheField) {
         {"pickup of no gun", [](json& j) { j["pickups"] = {{{"gun", 9}, {"position", {0, 0, 0}}}}; }, "pickups[0].gun:"},
         {"pickup gun not whole", [](json& j) { j["pickups"] = {{{"gun", 1.5}, {"position", {0, 0, 0}}}}; },
          "pickups[0].gun: must be a whole number"},
+        {"pickup that pays the player", [](json& j) { j["pickups"] = {{{"gun", 5}, {"position", {0, 0, 0}}, {"cost", -50}}}; },
+         "pickups[0].cost: must be >= 0"},
         {"marker without a name", [](json& j) { j["markers"] = {{{"name", ""}, {"position", {0, 0, 0}}}}; }, "markers[0].name:"},
     };
     for (const BadCase& c : cases) {

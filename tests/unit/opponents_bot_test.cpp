@@ -2,6 +2,8 @@
 
 #include "opponents_fixture.hpp"
 
+#include "game/misc/ObjectPool.hpp"
+
 using namespace zen;
 using namespace zen::test;
 
@@ -15,6 +17,16 @@ protected:
 
 int bloodCount(World& w) { return static_cast<int>(w.findObjectsOfType<BloodMark>().size()); }
 
+}  // namespace
+
+namespace {
+// A static wall of `size` whose base centre stands at `at`, and the nav mesh baked again around it.
+void wall(OpponentScene& s, const vec3& at, const vec3& size) {
+    GameObject& g = s.world.createObject("Wall");
+    g.transform().setPosition(at + vec3{0, size.y * 0.5f, 0});
+    g.addComponent<BoxCollider>().setSize(size);
+    s.world.system<NavMeshSystem>()->bake();
+}
 }  // namespace
 
 TEST(OpponentBot, AFullClipOf30FiresThirtyOneShotsThenReloadsStandingStill) {
@@ -162,7 +174,7 @@ TEST(OpponentBot, AShotDamagesEveryHealthOnTheHitObjectAndAMissStillSoundsTheSho
         EXPECT_EQ(hybrid.health < 100000, facing);
         EXPECT_EQ(health->health < 100000, facing);
         EXPECT_EQ(s.world.find("tracer") != nullptr, facing);
-        EXPECT_EQ(bloodCount(s.world), facing ? 1 : 0);
+        EXPECT_EQ(bloodCount(s.world), 0) << "the hybrid is the player's character: no blood in its face";
         EXPECT_TRUE(bot.getComponent<AudioSource>()->isPlaying());
         if (facing) {
             EXPECT_EQ(health->killer, "Gunner");
@@ -187,12 +199,13 @@ TEST(OpponentBot, AFighterWalkingIntoItsTriggerBecomesTheTarget) {
 }
 
 TEST(OpponentBot, InSurvivalASoldierLongOnAnotherSoldierTurnsOnThePlayer) {
-    // Two soldiers on one spawn point aim at each other from inside their bodies and never hurt each
-    // other; the player stands well away and out of their reach. In survival they come for the player.
+    // Two soldiers busy with each other (tough enough that neither falls); the player stands well away
+    // and out of their reach. In survival they come for the player.
     OpponentScene s(0);
     characterControls& hero = s.player({0, kChest, 30});
     botAi& a = s.bot("Ace", {0, kChest, 0});
     botAi& b = s.bot("Bolt", {0, kChest, 0});
+    for (botAi* bot : {&a, &b}) bot->getComponent<dummyAi>()->health = 100000;
     a.setTarget("Bolt");
     b.setTarget("Ace");
     s.run(2);
@@ -206,4 +219,105 @@ TEST(OpponentBot, InSurvivalASoldierLongOnAnotherSoldierTurnsOnThePlayer) {
     EXPECT_EQ(a.target.get(), &hero.transform());
     EXPECT_EQ(b.target.get(), &hero.transform());
     EXPECT_EQ(a.neglectedPlayerFor(), 0.0f);
+}
+
+
+TEST(OpponentBot, ABotWithoutALineOfFireMovesToASpotFromWhereItHitsThenHoldsItsDistance) {
+    // The bot stands well within its reach of the player, but a wall stands between them: every shot would
+    // go into the wall for the rest of the match. It walks round to where it can hit, and stops there.
+    OpponentScene s(2);
+    wall(s, {0, 0, 3}, {6, 3, 0.5f});
+    characterControls& hero = s.player({0, kChest, 0});
+    botAi& bot = s.bot("Gunner", {0, kChest, 6}, 8);
+    s.runSeconds(1.0f);
+    ASSERT_EQ(bot.target.get(), &hero.transform());
+    EXPECT_FALSE(bot.lineOfFire(bot.transform().position(), hero.transform()));
+    EXPECT_EQ(hero.health, 100000) << "the wall takes the shots";
+    EXPECT_FALSE(bot.flanking());
+
+    s.runSeconds(botAi::kBlindSeconds + 0.5f);
+    float hitAfter = -1;
+    for (int i = 0; i < 60 * 15 && hitAfter < 0; ++i) {
+        s.run(1);
+        if (hero.health < 100000) hitAfter = static_cast<float>(i) * kFrame;
+    }
+    ASSERT_GE(hitAfter, 0) << "the bot never found a line of fire";
+    EXPECT_TRUE(bot.lineOfFire(bot.transform().position(), hero.transform()));
+    EXPECT_FALSE(bot.flanking());
+    EXPECT_FLOAT_EQ(bot.nma->stoppingDistance(), 8) << "its stopping distance is back";
+
+    // In sight and in reach it stands and keeps firing from there, at no more than its stopping distance.
+    const vec3 post = bot.transform().position();
+    EXPECT_LE(glm::distance(post, hero.transform().position()), 8.0f + 0.5f);
+    const int health = hero.health;
+    s.runSeconds(3.0f);
+    EXPECT_LT(glm::distance(bot.transform().position(), post), 1.0f);
+    EXPECT_LT(hero.health, health);
+}
+
+TEST(OpponentBot, ABotThatCannotHitItsTargetFromAnywhereTurnsOnAnotherInItsLineOfFire) {
+    // The player is walled in on every side; another fighter stands in the open within reach.
+    OpponentScene s(2);
+    wall(s, {0, 0, 1.5f}, {3.5f, 3, 0.5f});
+    wall(s, {0, 0, -1.5f}, {3.5f, 3, 0.5f});
+    wall(s, {1.5f, 0, 0}, {0.5f, 3, 3.5f});
+    wall(s, {-1.5f, 0, 0}, {0.5f, 3, 3.5f});
+    characterControls& hero = s.player({0, kChest, 0});
+    GameObject& rival = s.fighterRoot("Rival", {-6, kChest, 6}, true);
+    botAi& bot = s.bot("Gunner", {0, kChest, 5}, 8);
+    bot.setTarget(kPlayerName);
+    s.run(1);
+    ASSERT_EQ(bot.target.get(), &hero.transform());
+    s.runSeconds(botAi::kBlindSeconds + 1.0f);
+    EXPECT_EQ(bot.target.get(), &rival.transform()) << bot.target->gameObject().name() << " flanking " << bot.flanking()
+        << " spot " << bot.flankSpot().x << "," << bot.flankSpot().y << "," << bot.flankSpot().z;
+    EXPECT_FALSE(bot.flanking());
+}
+
+TEST(OpponentBot, AShotLeavesBloodWhereItHitsExceptOnThePlayersOwnBody) {
+    // The player's own hits show as the blood overlay on the screen; an impact on the player's capsule
+    // would hang right in front of the player's eyes.
+    enum class Victim { Player, Opponent, Wall };
+    for (Victim v : {Victim::Player, Victim::Opponent, Victim::Wall}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        OpponentScene s(2);
+        characterControls* hero = nullptr;
+        if (v == Victim::Player) hero = &s.player({0, kChest, 5});
+        if (v == Victim::Opponent) s.dummy("Target", {0, kChest, 5}, true).health = 100000;
+        if (v == Victim::Wall) {
+            s.fighterRoot("Target", {0, kChest, 8}, true);
+            wall(s, {0, 0, 5}, {4, 3, 0.5f});
+        }
+        botAi& bot = s.bot("Gunner", {0, kChest, 0}, 10);
+        bot.blood = makePrefab("Blood", [](GameObject& r) { r.addComponent<BloodMark>(); });
+        s.run(1);
+        ASSERT_EQ(bot.ammo, 29);
+        if (hero) EXPECT_LT(hero->health, 100000);
+        EXPECT_EQ(bloodCount(s.world), v == Victim::Player ? 0 : 1);
+    }
+}
+
+TEST(OpponentBot, ItsBloodComesFromTheScenesPoolAndGoesBackAfterThreeSeconds) {
+    OpponentScene s(2);
+    const PrefabRef blood = makePrefab("Blood", [](GameObject& r) { r.addComponent<BloodMark>(); });
+    auto& pool = s.world.createObject("Pool").addComponent<ObjectPool>();
+    pool.objectPrefabs = {blood};
+    pool.amountToBuffer = {2};
+    s.dummy("Target", {0, kChest, 5}, true).health = 100000;
+    botAi& bot = s.bot("Gunner", {0, kChest, 0}, 10);
+    bot.blood = blood;
+    s.run(1);
+    ASSERT_EQ(bot.ammo, 29);
+    EXPECT_EQ(pool.pooledCount("Blood"), 1) << "one copy out, at the hit";
+    EXPECT_EQ(bloodCount(s.world), 1) << "the one in use (the idle one is switched off)";
+    bot.setEnabled(false);
+    s.runSeconds(botAi::kBloodSeconds + 0.2f);
+    EXPECT_EQ(pool.pooledCount("Blood"), 2) << "back in the pool";
+    // An empty pool does not stop the blood: a copy of its own that goes away after the same time.
+    pool.GetObjectForType("Blood", true);
+    pool.GetObjectForType("Blood", true);
+    bot.setEnabled(true);
+    s.run(1);
+    EXPECT_EQ(pool.pooledCount("Blood"), 0);
+    EXPECT_EQ(bloodCount(s.world), 3);
 }

@@ -103,6 +103,27 @@ TEST(WeaponPickup, PromptTextsFollowTheClassAndTheCost) {
     EXPECT_EQ(r.height, 60);
 }
 
+TEST(WeaponPickup, ACharacterStaysInsideWhileAnyPartOfItsBodyIs) {
+    // A body is several colliders (the capsule and the hit zones): an arm zone that swings out of the
+    // trigger as the character turns must not make the pickup forget the character.
+    WeaponsWorld w;
+    PickupScene s(w);
+    GameObject& arm = s.character->addChild("ArmZone");
+    arm.transform().setLocalPosition({0, 0, 0});
+    arm.addComponent<SphereCollider>().setRadius(0.1f);
+    w.frames(2);
+    s.walkIn();
+    ASSERT_TRUE(s.pickup->inTrigger);
+    arm.transform().setLocalPosition({0, 0, 5});  // out of the trigger, the body still in
+    w.frames(3);
+    EXPECT_TRUE(s.pickup->inTrigger);
+    EXPECT_EQ(s.pickup->cc.get(), s.cc);
+    EXPECT_NE(s.pickup->promptText(), "");
+    s.walkOut();
+    EXPECT_FALSE(s.pickup->inTrigger);
+    EXPECT_EQ(s.pickup->cc.get(), nullptr);
+}
+
 TEST(WeaponPickup, EPicksUpTheHeldGunAsFiveMoreMagazinesEvenForAnotherClass) {
     WeaponsWorld w;
     PickupScene s(w);
