@@ -243,14 +243,6 @@ void keepBesideBanner(GameObject& g, std::optional<vec2> fallback = std::nullopt
 
 // ---- building blocks ----
 
-// A frame on the screen's safe area, for a screen's buttons and read-outs.
-GameObject& safeFrame(GameObject& parent, const std::string& name) {
-    GameObject& g = node(parent, name);
-    g.addComponent<UiRect>().stretch();
-    g.addComponent<SafeArea>();
-    return g;
-}
-
 GameObject& panelNode(GameObject& parent, const std::string& name) {
     GameObject& g = node(parent, name);
     g.addComponent<UiRect>().stretch();

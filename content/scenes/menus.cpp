@@ -555,7 +555,7 @@ void buildDisplayPage(GameObject& screen, const Ref<AudioSource>& click) {
 }
 
 // The touch layout editor: the whole screen, the controls where a match puts them, and a bar of tools
-// along the top that the controls keep clear of.
+// near the top that the controls keep clear of.
 TouchLayoutEditor& buildTouchLayoutEditor(GameObject& editorObj, const Ref<AudioSource>& click,
                                           const std::function<void()>& done) {
     Image& back = editorObj.addComponent<Image>();
@@ -564,7 +564,9 @@ TouchLayoutEditor& buildTouchLayoutEditor(GameObject& editorObj, const Ref<Audio
     box(editorObj, "Horizon", {0.5f, 0.5f}, {0, 90}, {2000, 2}, Color{1, 1, 1, 0.08f}).getComponent<Image>()->raycastTarget = false;
     label(editorObj, "Crosshair", "+", 40, {0.5f, 0.5f}, {0, 0}, {60, 60}, TextAnchor::MiddleCenter, Color{1, 1, 1, 0.5f});
     const vec2 barSize{720, 150};
-    GameObject& bar = box(editorObj, "Tools", {0.5f, 0}, {0, 10 + barSize.y * 0.5f}, barSize, kPanel);
+    // Below the ad banner's strip (100 units of the menus' canvas, never more than 125 of this one on any
+    // shape), so RESET and DONE are never under it.
+    GameObject& bar = box(editorObj, "Tools", {0.5f, 0}, {0, 125 + barSize.y * 0.5f}, barSize, kPanel);
     box(bar, "Accent", {0.5f, 1}, {0, -3}, {barSize.x, 6}, kAccent);
     TouchLayoutEditor& editor = editorObj.addComponent<TouchLayoutEditor>();
     Ref<TouchLayoutEditor> e = editor;

@@ -453,11 +453,13 @@ struct StoryHud {
 StoryHud buildStoryHud(GameObject& screen, const Level& level) {
     using namespace menu_ui;
     StoryHud out;
+    // Inside the safe area like the rest of the in-play read-outs; the screen itself runs under the edges.
+    GameObject& safe = safeFrame(screen, "StorySafe");
     // Top middle, under the ad banner and the state line: what is left to do stays in view all level.
-    out.goal = &label(screen, kGoalText, "", 28, {0.5f, 0}, {0, 184}, {640, 40}, TextAnchor::MiddleCenter, kAccent, true);
+    out.goal = &label(safe, kGoalText, "", 28, {0.5f, 0}, {0, 184}, {640, 40}, TextAnchor::MiddleCenter, kAccent, true);
 
     if (level.ally) {
-        GameObject& holder = node(screen, "StoryAlly");
+        GameObject& holder = node(safe, "StoryAlly");
         rectAt(holder, {0, 0}, {200, 150}, {320, 70});
         label(holder, "Label", level.ally->label, 22, {0, 0}, {160, 14}, {320, 28}, TextAnchor::MiddleLeft, kText, true);
         GameObject& barObj = box(holder, kAllyBar, {0, 0}, {160, 48}, {320, 26}, Color{0.05f, 0.06f, 0.08f, 0.85f});
@@ -474,7 +476,7 @@ StoryHud buildStoryHud(GameObject& screen, const Level& level) {
         bar.updateVisuals();
         out.allyBar = &bar;
 
-        GameObject& countdown = node(screen, kFailCountdown);
+        GameObject& countdown = node(safe, kFailCountdown);
         rectAt(countdown, {0.5f, 0.5f}, {0, -150}, {520, 200});
         auto& radialTimer = countdown.addComponent<LeveFailWaitRadial>();
         GameObject& ring = box(countdown, "Radial", {0.5f, 0}, {0, 60}, {110, 110}, Color{0.86f, 0.16f, 0.12f, 0.9f});
@@ -491,7 +493,7 @@ StoryHud buildStoryHud(GameObject& screen, const Level& level) {
 
     // Left, under the clock and the ally's bar: the right side belongs to the kill feed and the touch
     // controls' cluster, the bottom left to the move stick and the health.
-    GameObject& slow = box(screen, kSlowMotionButton, {0, 0}, {90, 270}, {100, 100}, Color{0.18f, 0.25f, 0.36f, 0.85f});
+    GameObject& slow = box(safe, kSlowMotionButton, {0, 0}, {90, 270}, {100, 100}, Color{0.18f, 0.25f, 0.36f, 0.85f});
     Button& slowButton = slow.addComponent<Button>();
     GameObject& charge = box(slow, "Charge", {0.5f, 0.5f}, {0, 0}, {100, 100}, Color{0.45f, 0.75f, 1.0f, 0.55f});
     Image& chargeImage = *charge.getComponent<Image>();

@@ -197,11 +197,14 @@ std::vector<Control> controlsOf(World& world) {
         if (!device || !device->shown()) continue;
         const TouchLayout& layout = device->layout();
         const float s = layout.scaleFor(world.app().screenSize());
+        // Where the player sees them: each hangs from its edge of the safe area on this screen.
+        const TouchLayout::Placed placed = device->placed();
         for (size_t i = 0; i < layout.buttons.size(); ++i) {
             const TouchButtonLayout& b = layout.buttons[i];
+            const vec2 c = placed.buttons[i];
             Control k;
             k.name = "Touch/" + b.label;
-            k.rect = {(b.center.x - b.radius) * s, (b.center.y - b.radius) * s, b.radius * 2 * s, b.radius * 2 * s};
+            k.rect = {(c.x - b.radius) * s, (c.y - b.radius) * s, b.radius * 2 * s, b.radius * 2 * s};
             k.visible = k.interactable = true;
             k.touch = device;
             k.touchIndex = static_cast<int>(i);
@@ -210,7 +213,7 @@ std::vector<Control> controlsOf(World& world) {
         Control stick;
         stick.name = "Touch/Stick";
         const float r = layout.stickRadius * s;
-        stick.rect = {layout.stickCenter.x * s - r, layout.stickCenter.y * s - r, 2 * r, 2 * r};
+        stick.rect = {placed.stickCenter.x * s - r, placed.stickCenter.y * s - r, 2 * r, 2 * r};
         stick.visible = stick.interactable = true;  // checked for its place, not tapped
         stick.touch = device;
         out.push_back(std::move(stick));
@@ -565,7 +568,7 @@ private:
             for (TouchControls* tc : world.findObjectsOfType<TouchControls>())
                 if (TouchControlsDevice* d = tc->device(); d && d->shown()) {
                     const TouchLayout& l = d->layout();
-                    const int b = l.buttonAt(c.centre() / l.scaleFor(world.app().screenSize()));
+                    const int b = d->placed().buttonAt(l, c.centre() / l.scaleFor(world.app().screenSize()));
                     if (b >= 0) return "a tap at its centre went to the touch control " + l.buttons[static_cast<size_t>(b)].label;
                 }
             const UiSystem* ui = world.system<UiSystem>();
