@@ -142,8 +142,10 @@ ScreenRect TouchLayoutEditor::barRect() const {
     const UiRect* own = gameObject().getComponent<UiRect>();
     if (!keepClear || !own) return {};
     // Both in canvas units; the editor's own rect starts where the layout's reference origin is.
+    // The bar and everything above it up to the screen's top edge, where the ad banner runs: a control
+    // dropped there would sit under the banner.
     const ScreenRect bar = keepClear->canvasRect();
-    return {bar.x - own->canvasRect().x, bar.y - own->canvasRect().y, bar.width, bar.height};
+    return {bar.x - own->canvasRect().x, 0, bar.width, bar.y - own->canvasRect().y + bar.height};
 }
 
 void TouchLayoutEditor::Select(int control) {

@@ -76,7 +76,7 @@ private:
     };
     vec2 toReference(vec2 pixels) const;
     TouchLayout::Placed placed() const;
-    // The bar's rectangle in reference units as last laid out; empty without one.
+    // The bar and the strip above it, in reference units as last laid out; empty without one.
     ScreenRect barRect() const;
     float standardRadius(int control) const;
     void setRadius(int control, float radius);

@@ -60,14 +60,14 @@ TEST_F(ControlsPagePicture, ControlsPageDisplayPageAndTheEditorWithAMovedControl
     // The fire button to the middle of the left half, bigger; the editor marks it as the one selected.
     const int fire = 1;
     editor->Select(fire);
-    editor->MoveControl(fire, {420, 330});
+    editor->MoveControl(fire, {420, 420});
     m->world.find("Size")->getComponent<Slider>()->setValue(1.4f);
     const test::Picture after = shoot("touch_editor_moved");
     // Where the fire button was is plain background now, and where it went is bright.
     const auto bright = [](glm::ivec3 c) { return c.r > 120 && c.g > 120 && c.b > 120; };
     EXPECT_GT(before.count(1140 / 1280.f - 0.02f, 520 / 720.f - 0.02f, 1140 / 1280.f + 0.02f, 520 / 720.f + 0.02f, bright), 0);
     EXPECT_EQ(after.count(1140 / 1280.f - 0.02f, 520 / 720.f - 0.02f, 1140 / 1280.f + 0.02f, 520 / 720.f + 0.02f, bright), 0);
-    EXPECT_GT(after.count(420 / 1280.f - 0.02f, 330 / 720.f - 0.02f, 420 / 1280.f + 0.02f, 330 / 720.f + 0.02f, bright), 0);
+    EXPECT_GT(after.count(420 / 1280.f - 0.02f, 420 / 720.f - 0.02f, 420 / 1280.f + 0.02f, 420 / 720.f + 0.02f, bright), 0);
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ TEST(TouchLayoutEditorPage, AMovedControlAnswersAtItsNewPlaceInAnArenaAfterARest
     auto profile = std::make_shared<test::RecordingStore>();
     const TouchLayout standard = TouchLayout::standard();
     const vec2 reloadOld = standard.button(TouchAction::Reload)->center;
-    const vec2 reloadNew{420, 260};
+    const vec2 reloadNew{420, 420};
     const vec2 pauseOld = standard.button(TouchAction::Pause)->center;
     const vec2 pauseNew{60, 300};
     {
