@@ -984,6 +984,9 @@ void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatc
     }
     // A collider becomes or stops being a trigger only by leaving the world and coming back, so a pair
     // with a trigger has held this algorithm from its first step.
+    // As Bullet's own callback: bodies a joint links (a ragdoll's bones) skip each other, and so do two
+    // sleeping ones; the pair then keeps what it last found.
+    if (!d.needsCollision(o0, o1)) return;
     Impl& impl = static_cast<Dispatcher&>(d).impl;
     if (!pair.m_algorithm) {
         btCollisionAlgorithmConstructionInfo ci(&d, 0);
