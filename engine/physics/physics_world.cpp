@@ -986,7 +986,8 @@ void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatc
     // with a trigger has held this algorithm from its first step.
     // As Bullet's own callback: bodies a joint links (a ragdoll's bones) skip each other, and so do two
     // sleeping ones; the pair then keeps what it last found.
-    if (!d.needsCollision(o0, o1)) return;
+    if (!o0->isActive() && !o1->isActive()) return;
+    if (!o0->checkCollideWith(o1) || !o1->checkCollideWith(o0)) return;
     Impl& impl = static_cast<Dispatcher&>(d).impl;
     if (!pair.m_algorithm) {
         btCollisionAlgorithmConstructionInfo ci(&d, 0);
