@@ -78,6 +78,24 @@ for key, label in [("Arena", "soldiers, Arena"), ("ZombieLand", "zombies, Zombie
         growth = per[100] / per[20]
         row(f"cost per opponent, {label}, 100 vs 20", "roughly constant (<= 1.5x)", f"{growth:.2f}x", growth <= 1.5)
 
+# A crowd of 100 for minutes of one match: each minute's median and 99th percentile, every minute's
+# median within 20 % of the first minute's.
+crowd = bench("crowd")
+for key, label in [("Arena", "soldiers, Arena"), ("ZombieLand", "zombies, Zombie Land")]:
+    b = crowd.get(f"crowdMinutes/{key}/100/iterations:1")
+    figure = f"crowd of 100 {label}, median per minute"
+    if not b:
+        missing(figure, "flat within 20 %")
+        continue
+    n = int(b["minutes"])
+    medians = [b[f"m{i}_median_us"] for i in range(1, n + 1)]
+    p99s = [b[f"m{i}_p99_us"] for i in range(1, n + 1)]
+    spread = max(abs(m / medians[0] - 1) for m in medians) if medians[0] > 0 else float("inf")
+    row(figure + f" ({n} min, {b['opponents']:.0f} alive)", "flat within 20 %",
+        " / ".join(f"{m / 1000:.2f}" for m in medians) + f" ms ({spread * 100:.0f} % off the first)", spread <= 0.2)
+    row(f"crowd of 100 {label}, 99th percentile per minute", "(report)",
+        " / ".join(f"{p / 1000:.2f}" for p in p99s) + " ms", None)
+
 m = proc("match_process")
 if m:
     cpu = statistics.median([(u + s) for _, u, s, _ in m])

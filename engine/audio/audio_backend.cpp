@@ -1,6 +1,7 @@
 #include "engine/audio/audio_backend.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace zen {
 
@@ -9,9 +10,31 @@ void SilentAudioBackend::submit(std::vector<VoiceCommand>& commands) {
     commands.clear();
 }
 
+namespace {
+int clampToInt(int64_t n) { return static_cast<int>(std::min<int64_t>(n, std::numeric_limits<int>::max())); }
+}  // namespace
+
+void SilentAudioBackend::notePlay(const PlayEvent& event) {
+    ++total_;
+    if (auto it = counts_.find(event.clip); it != counts_.end())
+        ++it->second;
+    else
+        counts_.emplace(event.clip, 1);
+    if (recent_.size() == kRecentPlays) recent_.pop_front();
+    recent_.push_back(event);
+}
+
 int SilentAudioBackend::playCount(std::string_view clipName) const {
-    return static_cast<int>(
-        std::count_if(events_.begin(), events_.end(), [&](const PlayEvent& e) { return e.clip == clipName; }));
+    const auto it = counts_.find(clipName);
+    return it == counts_.end() ? 0 : clampToInt(it->second);
+}
+
+int SilentAudioBackend::totalPlays() const { return clampToInt(total_); }
+
+void SilentAudioBackend::clearEvents() {
+    recent_.clear();
+    counts_.clear();
+    total_ = 0;
 }
 
 std::vector<float> SilentAudioBackend::render(int frames) {

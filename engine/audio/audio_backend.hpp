@@ -2,6 +2,8 @@
 // Where the mixed sound goes. The audio system talks to one backend: the silent one (headless runs and
 // tests; it keeps a record of what was played) or the SDL device. SDL stays behind this header.
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,21 +33,26 @@ public:
     virtual void notePlay(const PlayEvent& /*event*/) {}
 };
 
-// Plays nothing out loud. Counts plays by clip name, and keeps a mixer that tests can render offline to
-// hear (in numbers) what a device would have played.
+// Plays nothing out loud. Counts plays by clip name, keeps the most recent plays in full, and keeps a
+// mixer that tests can render offline to hear (in numbers) what a device would have played. A headless
+// match with a crowd plays sounds for as long as it runs: the record stays the same size.
 class SilentAudioBackend : public AudioBackend {
 public:
+    static constexpr size_t kRecentPlays = 512;
+
     explicit SilentAudioBackend(int sampleRate = 48000) : mixer_(sampleRate) {}
 
     std::string_view name() const override { return "silent"; }
     int sampleRate() const override { return mixer_.outputRate(); }
     void submit(std::vector<VoiceCommand>& commands) override;
-    void notePlay(const PlayEvent& event) override { events_.push_back(event); }
+    void notePlay(const PlayEvent& event) override;
 
+    // Since the start or the last clearEvents.
     int playCount(std::string_view clipName) const;
-    int totalPlays() const { return static_cast<int>(events_.size()); }
-    const std::vector<PlayEvent>& events() const { return events_; }
-    void clearEvents() { events_.clear(); }
+    int totalPlays() const;
+    // The last kRecentPlays plays, oldest first.
+    const std::deque<PlayEvent>& events() const { return recent_; }
+    void clearEvents();
 
     // Mixes the next `frames` stereo frames of what has been submitted so far.
     std::vector<float> render(int frames);
@@ -53,7 +60,9 @@ public:
 
 private:
     Mixer mixer_;
-    std::vector<PlayEvent> events_;
+    std::deque<PlayEvent> recent_;
+    std::map<std::string, int64_t, std::less<>> counts_;  // by clip name: the game's clips are a fixed set
+    int64_t total_ = 0;
 };
 
 // The SDL2 audio device. Mixing runs in SDL's audio callback; the game thread only appends to a

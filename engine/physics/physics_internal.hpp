@@ -48,6 +48,12 @@ struct ColliderRecord {
     int axis = 1;
     float volume = 0;
     float minExtent = 0;
+    float bound = 0;  // radius around the shape's own origin that holds all of it
+    // Standalone objects: how far any point of the shape has moved, at the most, since it entered the
+    // world (summed step by step), and the pose it was last seen at. Trigger pairs skip their test while
+    // the two sides together have moved less than the pair's slack.
+    double motion = 0;
+    btTransform lastPose = btTransform::getIdentity();
 
     bool standalone() const { return body == nullptr || collider->isTrigger(); }
 };
@@ -76,6 +82,12 @@ struct BodyRecord {
     bool noSolids = true;
     btVector3 pin{0, 0, 0};
     btVector3 preVelocity{0, 0, 0};
+    // As ColliderRecord::motion, for the whole compound. `reach` holds every child around the body's
+    // origin; `childMotion` is what animated children moved against the body since the last step.
+    double motion = 0;
+    btTransform lastPose = btTransform::getIdentity();
+    float reach = 0;
+    float childMotion = 0;
     bool hasMovePosition = false, hasMoveRotation = false;
     vec3 movePosition{0};
     quat moveRotation{1, 0, 0, 0};
@@ -98,11 +110,21 @@ struct ContactEvent {
     bool silentA = false, silentB = false;  // that side left the world and hears nothing
 };
 
+// Two solid colliders in contact, found in Bullet's contact manifolds each step.
 struct PairState {
     ColliderRecord* a;
     ColliderRecord* b;
     uint64_t lastStep;
-    bool trigger;
+};
+
+// A trigger and a collider it overlaps. The trigger pair algorithms own the per-step test and report only
+// when a pair starts or stops touching, so a crowd standing in each other's triggers costs no map work.
+struct TriggerPairState {
+    ColliderRecord* a;
+    ColliderRecord* b;
+    int touching = 0;       // algorithms that see the two touch (one, or none while a body is rebuilt)
+    bool reported = false;  // an enter went out and no exit yet
+    bool queued = false;    // in Impl::triggerChanged
 };
 
 }  // namespace zen::detail
@@ -115,7 +137,11 @@ struct PhysicsWorld::Impl {
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    // Pairs with a trigger go to the engine's own overlap test instead of Bullet's contact generation.
+    struct Dispatcher : btCollisionDispatcher {
+        Dispatcher(btCollisionConfiguration* c, Impl& i) : btCollisionDispatcher(c), impl(i) {}
+        Impl& impl;
+    } dispatcher{&config, *this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
@@ -132,6 +158,9 @@ struct PhysicsWorld::Impl {
     uint32_t nextId = 1;
     uint64_t stepNo = 0;
     std::unordered_map<uint64_t, detail::PairState> pairs;
+    std::unordered_map<uint64_t, detail::TriggerPairState> triggerPairs;
+    std::vector<uint64_t> triggerChanged;  // keys whose touching count changed since the last report
+    size_t triggerTests = 0;               // shape tests run by trigger pairs in the current step
     std::vector<detail::ContactEvent> events;
 
     // structure
@@ -163,8 +192,12 @@ struct PhysicsWorld::Impl {
 
     // step
     void preStep(float dt);
+    void trackMotion();
     void postStep();
     void collectContacts();
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+    void triggerTouch(uint64_t key, detail::ColliderRecord* a, detail::ColliderRecord* b);
+    void triggerUntouch(uint64_t key);
     void dispatch(std::vector<detail::ContactEvent>& list);
     detail::ContactSide sideOf(const detail::ColliderRecord& r) const;
     void dropPairsOf(const detail::ColliderRecord& r, std::vector<detail::ContactEvent>& exits);

@@ -6,6 +6,7 @@
 
 #include "engine/core/game_object.hpp"
 #include "engine/physics/physics_internal.hpp"
+#include "engine/physics/shape_overlap.hpp"
 #include "engine/platform/log.hpp"
 
 namespace zen {
@@ -18,6 +19,7 @@ using detail::JointRecord;
 using detail::toBt;
 using detail::toQuat;
 using detail::toVec;
+using detail::squaredDistanceToTriangle;
 
 namespace {
 
@@ -39,9 +41,28 @@ BodyRecord* bodyOf(const btCollisionObject* o) {
     return nullptr;
 }
 
+// Only triggers stand alone without a contact response (linkStandalone).
 bool isTriggerObject(const btCollisionObject* o) {
-    return o->getUserIndex() == detail::kStandalone &&
-           static_cast<ColliderRecord*>(o->getUserPointer())->collider->isTrigger();
+    return o->getUserIndex() == detail::kStandalone && (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+// The angle between two orientations, accurate for the tiny turns of one step.
+btScalar turnBetween(const btQuaternion& from, const btQuaternion& to) {
+    const btQuaternion d = to * from.inverse();
+    const btScalar s = btVector3(d.x(), d.y(), d.z()).length();
+    return 2 * std::atan2(s, std::fabs(d.w()));
+}
+
+// At the most how far a point within `reach` of the origin moved between the two poses.
+btScalar travel(const btTransform& from, const btTransform& to, btScalar reach) {
+    return (to.getOrigin() - from.getOrigin()).length() + turnBetween(from.getRotation(), to.getRotation()) * reach;
+}
+
+float boundOf(const btCollisionShape& shape) {
+    btVector3 center;
+    btScalar radius;
+    shape.getBoundingSphere(center, radius);
+    return center.length() + radius;
 }
 
 }  // namespace
@@ -65,6 +86,7 @@ bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0, 
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
+    dispatcher.setNearCallback(&Impl::nearCallback);
     // Static colliders are many and rarely move; their boxes are refreshed by hand when they do.
     dynamics.setForceUpdateAllAabbs(false);
     dynamics.setGravity(toBt(o.gravity()));
@@ -95,6 +117,16 @@ void PhysicsWorld::setGravity(const vec3& g) {
 
 size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+
+PhysicsWorld::Stats PhysicsWorld::stats() const {
+    Stats s;
+    s.broadphasePairs = static_cast<size_t>(impl_->dynamics.getPairCache()->getNumOverlappingPairs());
+    s.contactManifolds = static_cast<size_t>(impl_->dispatcher.getNumManifolds());
+    s.contacts = impl_->pairs.size();
+    for (const auto& [key, p] : impl_->triggerPairs) s.triggerPairs += p.reported ? 1 : 0;
+    s.triggerTests = impl_->triggerTests;
+    return s;
+}
 
 void PhysicsWorld::forEachCollider(const std::function<void(Collider&)>& fn) const {
     for (auto& c : impl_->colliders) fn(*c->collider);
@@ -147,13 +179,33 @@ void PhysicsWorld::addCollider(Collider& c) {
 }
 
 void PhysicsWorld::Impl::dropPairsOf(const ColliderRecord& r, std::vector<ContactEvent>& exits) {
-    std::vector<uint64_t> keys;
-    for (auto& [key, p] : pairs)
-        if (p.a == &r || p.b == &r) keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
-    for (uint64_t key : keys) {
-        const detail::PairState p = pairs[key];
-        pairs.erase(key);
+    struct Ended {
+        uint64_t key;
+        ColliderRecord* a;
+        ColliderRecord* b;
+        bool trigger;
+    };
+    std::vector<Ended> ended;
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        if (it->second.a == &r || it->second.b == &r) {
+            ended.push_back({it->first, it->second.a, it->second.b, false});
+            it = pairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = triggerPairs.begin(); it != triggerPairs.end();) {
+        if (it->second.a == &r || it->second.b == &r) {
+            // A pair that never reported an enter has nothing to end. The trigger algorithms that still
+            // hold the key go with the collider's object and find it gone.
+            if (it->second.reported) ended.push_back({it->first, it->second.a, it->second.b, true});
+            it = triggerPairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::sort(ended.begin(), ended.end(), [](const Ended& x, const Ended& y) { return x.key < y.key; });
+    for (const Ended& p : ended) {
         ContactEvent e{p.trigger ? ContactEvent::TriggerExit : ContactEvent::Exit, sideOf(*p.a), sideOf(*p.b)};
         // Only the side that stays in the world hears about it.
         e.silentA = p.a == &r;
@@ -396,6 +448,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRecord& r) {
             break;
         }
     }
+    r.bound = r.shape ? boundOf(*r.shape) : 0;
 }
 
 void PhysicsWorld::Impl::unlinkCollider(ColliderRecord& r) {
@@ -427,6 +480,7 @@ void PhysicsWorld::Impl::linkStandalone(ColliderRecord& r) {
     }
     if (r.body) flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
     obj->setCollisionFlags(flags);
+    r.lastPose = obj->getWorldTransform();
     r.object = std::move(obj);
     dynamics.addCollisionObject(r.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     r.inWorld = true;
@@ -487,6 +541,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyRecord& b) {
 
     std::unique_ptr<btCollisionShape> shape;
     btVector3 inertia(0, 0, 0);
+    float reach = 0;
     const float mass = rb.isKinematic() ? 0.0f : rb.mass();
     if (b.noSolids) {
         shape = std::make_unique<btSphereShape>(0.05f);  // keeps the body simulated; filtered out of every pair
@@ -498,6 +553,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyRecord& b) {
             btTransform child = local[i];
             child.setOrigin(child.getOrigin() - com);
             compound->addChildShape(child, r.shape.get());
+            reach = std::max(reach, child.getOrigin().length() + r.bound);
             r.childIndex = static_cast<int>(i);
             r.version = r.collider->transform().version();
             if (mass > 0) {
@@ -539,6 +595,9 @@ void PhysicsWorld::Impl::rebuildBody(BodyRecord& b) {
         b.body->setInterpolationWorldTransform(world);
     }
     b.shape = std::move(shape);  // the old shape goes only now that the body no longer points at it
+    b.reach = reach;
+    b.childMotion = 0;
+    b.lastPose = world;
     b.body->updateInertiaTensor();
 
     int flags = b.body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
@@ -687,7 +746,10 @@ void PhysicsWorld::Impl::syncTransforms() {
             btTransform child = bodyFrame(b).inverse() * colliderWorld(r);
             child.setOrigin(child.getOrigin() - b.com);
             auto* compound = static_cast<btCompoundShape*>(b.shape.get());
-            if (!nearlyEqual(child, compound->getChildTransform(r.childIndex))) {
+            const btTransform& before = compound->getChildTransform(r.childIndex);
+            if (!nearlyEqual(child, before)) {
+                b.childMotion += travel(before, child, r.bound);
+                b.reach = std::max(b.reach, child.getOrigin().length() + r.bound);
                 compound->updateChildTransform(r.childIndex, child, true);
                 dynamics.updateSingleAabb(b.body.get());
             }
@@ -734,6 +796,24 @@ void PhysicsWorld::Impl::preStep(float dt) {
         body.setAngularVelocity(w);
         b->pin = body.getWorldTransform().getOrigin();
         b->preVelocity = v;
+    }
+}
+
+void PhysicsWorld::Impl::trackMotion() {
+    triggerTests = 0;
+    for (BodyRecord* b : writebackOrder) {
+        if (!b->inWorld) continue;
+        const btTransform& now = b->body->getWorldTransform();
+        b->motion += travel(b->lastPose, now, b->reach) + b->childMotion;
+        b->lastPose = now;
+        b->childMotion = 0;
+    }
+    for (auto& r : colliders) {
+        if (!r->object || !r->inWorld) continue;
+        const btTransform& now = r->object->getWorldTransform();
+        if (now.getOrigin() == r->lastPose.getOrigin() && now.getBasis() == r->lastPose.getBasis()) continue;
+        r->motion += travel(r->lastPose, now, r->bound);
+        r->lastPose = now;
     }
 }
 
@@ -789,6 +869,155 @@ ColliderRecord* PhysicsWorld::Impl::resolve(const btCollisionObject* o, int inde
     return b->solids.size() == 1 ? b->solids[0] : nullptr;
 }
 
+// ---------------------------------------------------------------- triggers
+
+namespace {
+
+// The algorithm Bullet keeps for a broadphase pair with a trigger on one side. It makes no contact
+// points: each step it asks which colliders of the two objects touch and tells the world only what
+// changed. It goes when the broadphase pair goes (the boxes part, or an object leaves the world), and
+// then lets go of the pairs it held.
+class TriggerPairAlgorithm final : public btCollisionAlgorithm {
+public:
+    TriggerPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, PhysicsWorld::Impl& impl)
+        : btCollisionAlgorithm(ci), impl_(impl) {}
+    ~TriggerPairAlgorithm() override {
+        for (const uint64_t key : held_) impl_.triggerUntouch(key);
+    }
+    void processCollision(const btCollisionObjectWrapper*, const btCollisionObjectWrapper*, const btDispatcherInfo&,
+                          btManifoldResult*) override {}  // the near callback calls update() instead
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1;
+    }
+    void getAllContactManifolds(btManifoldArray&) override {}
+
+    void update(const btCollisionObject* o0, const btCollisionObject* o1);
+
+private:
+    struct Touch {
+        uint64_t key;
+        ColliderRecord* a;
+        ColliderRecord* b;
+    };
+    PhysicsWorld::Impl& impl_;
+    std::vector<uint64_t> held_;  // sorted: the pairs this one reports as touching
+    // The last test's slack and how far each side had moved by then (see ColliderRecord::motion).
+    bool tested_ = false;
+    btScalar slack_ = 0;
+    double seen0_ = 0, seen1_ = 0;
+
+    static double motionOf(const btCollisionObject* o) {
+        if (o->getUserIndex() == detail::kBody) return static_cast<const BodyRecord*>(o->getUserPointer())->motion;
+        return static_cast<const ColliderRecord*>(o->getUserPointer())->motion;
+    }
+
+    // The colliders of one side with the shape and pose Bullet uses for them.
+    template <class Fn>
+    static void forEachPart(const btCollisionObject* o, Fn&& fn) {
+        if (o->getUserIndex() == detail::kStandalone) {
+            auto* r = static_cast<ColliderRecord*>(o->getUserPointer());
+            fn(*r, *o->getCollisionShape(), o->getWorldTransform());
+            return;
+        }
+        if (o->getUserIndex() != detail::kBody) return;
+        const auto* b = static_cast<const BodyRecord*>(o->getUserPointer());
+        if (b->noSolids) return;
+        const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+        const btTransform& world = o->getWorldTransform();
+        for (size_t i = 0; i < b->solids.size(); ++i)
+            fn(*b->solids[i], *compound->getChildShape(static_cast<int>(i)),
+               world * compound->getChildTransform(static_cast<int>(i)));
+    }
+};
+
+void TriggerPairAlgorithm::update(const btCollisionObject* o0, const btCollisionObject* o1) {
+    // Nothing can have started or stopped touching while the two have moved less than the slack: in a
+    // crowd that stands in each other's triggers, that is most pairs on most steps.
+    const double m0 = motionOf(o0), m1 = motionOf(o1);
+    if (tested_ && (m0 - seen0_) + (m1 - seen1_) < slack_) return;
+    tested_ = true;
+    seen0_ = m0;
+    seen1_ = m1;
+    slack_ = BT_LARGE_FLOAT;
+    thread_local std::vector<Touch> now;
+    now.clear();
+    forEachPart(o0, [&](ColliderRecord& a, const btCollisionShape& sa, const btTransform& ta) {
+        forEachPart(o1, [&](ColliderRecord& b, const btCollisionShape& sb, const btTransform& tb) {
+            if (!a.collider->isTrigger() && !b.collider->isTrigger()) return;
+            const detail::Touch t = detail::shapesTouch(sa, ta, sb, tb);
+            ++impl_.triggerTests;
+            slack_ = std::min(slack_, t.slack);
+            if (t.touching) now.push_back({pairKey(a.id, b.id), &a, &b});
+        });
+    });
+    if (now.size() > 1)
+        std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+    if (now.size() == held_.size() &&
+        std::equal(now.begin(), now.end(), held_.begin(), [](const Touch& t, uint64_t k) { return t.key == k; }))
+        return;  // the usual step: the same colliders touch as before
+    size_t i = 0, j = 0;
+    while (i < now.size() || j < held_.size()) {
+        if (j == held_.size() || (i < now.size() && now[i].key < held_[j])) {
+            impl_.triggerTouch(now[i].key, now[i].a, now[i].b);
+            ++i;
+        } else if (i == now.size() || held_[j] < now[i].key) {
+            impl_.triggerUntouch(held_[j]);
+            ++j;
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    held_.resize(now.size());
+    for (size_t k = 0; k < now.size(); ++k) held_[k] = now[k].key;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    const auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!isTriggerObject(o0) && !isTriggerObject(o1)) {
+        btCollisionDispatcher::defaultNearCallback(pair, d, info);
+        return;
+    }
+    // A collider becomes or stops being a trigger only by leaving the world and coming back, so a pair
+    // with a trigger has held this algorithm from its first step.
+    // As Bullet's own callback: bodies a joint links (a ragdoll's bones) skip each other, and so do two
+    // sleeping ones; the pair then keeps what it last found.
+    if (!o0->isActive() && !o1->isActive()) return;
+    if (!o0->checkCollideWith(o1) || !o1->checkCollideWith(o0)) return;
+    Impl& impl = static_cast<Dispatcher&>(d).impl;
+    if (!pair.m_algorithm) {
+        btCollisionAlgorithmConstructionInfo ci(&d, 0);
+        void* mem = d.allocateCollisionAlgorithm(sizeof(TriggerPairAlgorithm));
+        pair.m_algorithm = new (mem) TriggerPairAlgorithm(ci, impl);
+    }
+    static_cast<TriggerPairAlgorithm*>(pair.m_algorithm)->update(o0, o1);
+}
+
+void PhysicsWorld::Impl::triggerTouch(uint64_t key, ColliderRecord* a, ColliderRecord* b) {
+    auto [it, inserted] = triggerPairs.try_emplace(key, detail::TriggerPairState{a, b});
+    ++it->second.touching;
+    if (!it->second.queued) {
+        it->second.queued = true;
+        triggerChanged.push_back(key);
+    }
+}
+
+void PhysicsWorld::Impl::triggerUntouch(uint64_t key) {
+    const auto it = triggerPairs.find(key);
+    if (it == triggerPairs.end()) return;  // dropped with a collider that left the world
+    --it->second.touching;
+    if (!it->second.queued) {
+        it->second.queued = true;
+        triggerChanged.push_back(key);
+    }
+}
+
+// ---------------------------------------------------------------- contact reports
+
 void PhysicsWorld::Impl::collectContacts() {
     ++stepNo;
     events.clear();
@@ -804,16 +1033,14 @@ void PhysicsWorld::Impl::collectContacts() {
             ColliderRecord* a = resolve(m->getBody0(), pt.m_index0);
             ColliderRecord* b = resolve(m->getBody1(), pt.m_index1);
             if (!a || !b || a == b) continue;
-            const bool trigger = a->collider->isTrigger() || b->collider->isTrigger();
-            if (trigger && pt.getDistance() > 0) continue;
+            if (a->collider->isTrigger() || b->collider->isTrigger()) continue;  // never here: see nearCallback
             const uint64_t key = pairKey(a->id, b->id);
-            auto [it, inserted] = pairs.try_emplace(key, detail::PairState{a, b, stepNo, trigger});
+            auto [it, inserted] = pairs.try_emplace(key, detail::PairState{a, b, stepNo});
             ContactEvent::Type type;
             if (inserted) {
-                type = trigger ? ContactEvent::TriggerEnter : ContactEvent::Enter;
+                type = ContactEvent::Enter;
             } else if (it->second.lastStep != stepNo) {
                 it->second.lastStep = stepNo;
-                if (trigger) continue;  // triggers only report the edges
                 type = ContactEvent::Stay;
             } else {
                 continue;  // one report per pair and step, however many points
@@ -826,6 +1053,23 @@ void PhysicsWorld::Impl::collectContacts() {
             events.push_back(std::move(e));
         }
     }
+    // Triggers: only the pairs whose touching changed since the last step, in a fixed order.
+    std::sort(triggerChanged.begin(), triggerChanged.end());
+    for (const uint64_t key : triggerChanged) {
+        const auto it = triggerPairs.find(key);
+        if (it == triggerPairs.end()) continue;
+        detail::TriggerPairState& p = it->second;
+        p.queued = false;
+        if (p.touching > 0) {
+            if (p.reported) continue;
+            p.reported = true;
+            events.push_back({ContactEvent::TriggerEnter, sideOf(*p.a), sideOf(*p.b)});
+        } else {
+            if (p.reported) events.push_back({ContactEvent::TriggerExit, sideOf(*p.a), sideOf(*p.b)});
+            triggerPairs.erase(it);
+        }
+    }
+    triggerChanged.clear();
     std::vector<uint64_t> ended;
     for (auto& [key, p] : pairs)
         if (p.lastStep != stepNo) ended.push_back(key);
@@ -833,7 +1077,7 @@ void PhysicsWorld::Impl::collectContacts() {
     for (uint64_t key : ended) {
         const detail::PairState p = pairs[key];
         pairs.erase(key);
-        events.push_back({p.trigger ? ContactEvent::TriggerExit : ContactEvent::Exit, sideOf(*p.a), sideOf(*p.b)});
+        events.push_back({ContactEvent::Exit, sideOf(*p.a), sideOf(*p.b)});
     }
 }
 
@@ -897,6 +1141,7 @@ void PhysicsWorld::fixedStep(float dt) {
     if (!(dt > 0)) return;
     sync();
     impl_->preStep(dt);
+    impl_->trackMotion();
     impl_->dynamics.stepSimulation(dt, 0);
     impl_->postStep();
     impl_->collectContacts();
@@ -1154,29 +1399,6 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
         return m_closestHitFraction;
     }
 };
-
-// Squared distance from `p` to the triangle `t` (Ericson, Real-Time Collision Detection, 5.1.5).
-btScalar squaredDistanceToTriangle(const btVector3& p, const btVector3* t) {
-    const btVector3 &a = t[0], &b = t[1], &c = t[2];
-    const btVector3 ab = b - a, ac = c - a, ap = p - a;
-    const btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
-    if (d1 <= 0 && d2 <= 0) return ap.length2();
-    const btVector3 bp = p - b;
-    const btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
-    if (d3 >= 0 && d4 <= d3) return bp.length2();
-    const btScalar vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0) return (p - (a + ab * (d1 / (d1 - d3)))).length2();
-    const btVector3 cp = p - c;
-    const btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
-    if (d6 >= 0 && d5 <= d6) return cp.length2();
-    const btScalar vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0) return (p - (a + ac * (d2 / (d2 - d6)))).length2();
-    const btScalar va = d3 * d6 - d5 * d4;
-    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
-        return (p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))))).length2();
-    const btScalar denom = 1 / (va + vb + vc);
-    return (p - (a + ab * (vb * denom) + ac * (vc * denom))).length2();
-}
 
 // Whether any triangle of a static mesh reaches into a sphere given in the mesh's own frame. The same
 // answer as Bullet's sphere-triangle contacts (a triangle within the radius; degenerate ones never

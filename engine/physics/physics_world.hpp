@@ -58,6 +58,16 @@ public:
     size_t colliderCount() const;
     size_t bodyCount() const;
 
+    // What the last step had to work on, for benchmarks and tests of what a crowd costs.
+    struct Stats {
+        size_t broadphasePairs = 0;   // pairs of objects whose boxes overlap
+        size_t contactManifolds = 0;  // Bullet's contact caches (solid pairs only)
+        size_t contacts = 0;          // solid collider pairs in contact
+        size_t triggerPairs = 0;      // trigger and collider pairs that touch
+        size_t triggerTests = 0;      // shape tests the trigger pairs ran in the last step
+    };
+    Stats stats() const;
+
     // ---- called by the components ----
     void addCollider(Collider& c);
     void removeCollider(Collider& c);

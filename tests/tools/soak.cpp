@@ -5,14 +5,17 @@
 // or something is kept from every match.
 //
 //   zentra_soak [--minutes M] [--match-cap S] [--warmup N] [--max-growth PCT] [--seed N] [--profile PATH]
-//               [--one-world] [--trace] [--stall-minutes M] [--allow-stalls]
+//               [--one-world] [--crowd N] [--trace] [--stall-minutes M] [--allow-stalls]
 //
 // Each round is measured in the menus a second after its match, where every round ends the same way.
 // --match-cap leaves a match after S seconds of play for the menus, so a short run still goes through
 // many rounds; 0 plays every match to the end. By default every round builds the game's world afresh,
 // as a relaunch would, and the resident size shows what outlives a world; --one-world keeps one world
 // for the whole run, as one long session of play would (the autopilot must then start its clocks when
-// it is made, not at the world's start). Prints one line per round and a JSON summary; exits 1 when a
+// it is made, not at the world's start). --crowd N keeps N opponents on the map while a match is played
+// (every second the spawner is asked for as many as are missing), as the crowd benchmarks do, so that
+// what a crowd leaves behind (ragdolls, sounds, contacts) has rounds to pile up in. The resident size is
+// judged in the plain build. Prints one line per round and a JSON summary; exits 1 when a
 // round fails or a figure grows past the limit. A match still going after --stall-minutes (10) of game
 // time is a stall: the run says where everyone stands, leaves it for the menus and, unless
 // --allow-stalls, fails at the end. --trace prints the scene every 30 s of game time.
@@ -42,6 +45,7 @@
 #include "engine/prefs/pref_store.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "game/gameplay/SurvivalMode.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/player/characterControls.hpp"
 
@@ -65,6 +69,7 @@ struct Options {
     uint64_t seed = 1;
     std::string profile;
     bool oneWorld = false;
+    int crowd = 0;
     bool trace = false;
     double stallMinutes = 10;
     bool allowStalls = false;
@@ -81,12 +86,13 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--seed" && hasValue) o.seed = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--profile" && hasValue) o.profile = argv[++i];
         else if (a == "--one-world") o.oneWorld = true;
+        else if (a == "--crowd" && hasValue) o.crowd = std::atoi(argv[++i]);
         else if (a == "--trace") o.trace = true;
         else if (a == "--stall-minutes" && hasValue) o.stallMinutes = std::atof(argv[++i]);
         else if (a == "--allow-stalls") o.allowStalls = true;
         else return false;
     }
-    return o.minutes > 0 && o.warmup >= 0 && o.maxGrowth >= 0;
+    return o.minutes > 0 && o.warmup >= 0 && o.maxGrowth >= 0 && o.crowd >= 0 && o.crowd <= 200;
 }
 
 double residentMiB() {
@@ -124,7 +130,16 @@ struct Sample {
     double gameSeconds;
     size_t objects;
     double rss;
+    size_t mostOpponents;  // during the round's match
 };
+
+// Asks the survival spawner for the opponents the crowd is short of; they arrive half a second later.
+void topUpCrowd(World& world, int crowd) {
+    SurvivalMode* spawner = SurvivalMode::instance.get();
+    if (!spawner) return;
+    const int alive = static_cast<int>(world.countObjectsOfType<dummyAi>());
+    for (int i = alive; i < crowd; ++i) spawner->SpawnOpponent();
+}
 
 }  // namespace
 
@@ -133,7 +148,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: %s [--minutes M] [--match-cap S] [--warmup N] [--max-growth PCT] [--seed N] "
-                     "[--profile PATH] [--one-world] [--trace] [--stall-minutes M] [--allow-stalls]\n",
+                     "[--profile PATH] [--one-world] [--crowd N] [--trace] [--stall-minutes M] [--allow-stalls]\n",
                      argv[0]);
         return 2;
     }
@@ -183,11 +198,16 @@ int main(int argc, char** argv) {
             app::Autopilot pilot(*world, settings);
             double playStart = -1;
             bool capped = false;
+            size_t mostOpponents = 0;
             while (!pilot.finished() && frames < budget) {
                 pilot.beforeFrame();
                 run(*world, 1);
                 const std::string& scene = world->activeScene().name();
                 if (scene != "Menus" && scene != "Splash" && playStart < 0) playStart = gameSeconds();
+                if (playStart >= 0 && frames % 60 == 0) {
+                    if (o.crowd > 0) topUpCrowd(*world, o.crowd);
+                    mostOpponents = std::max(mostOpponents, world->countObjectsOfType<dummyAi>());
+                }
                 if (o.trace && frames % (60 * 30) == 0)
                     std::printf("soak:   %s  %s  objects %zu  time scale %g  players %zu  opponents %zu\n",
                                 clock(gameSeconds()).c_str(), scene.c_str(), world->liveObjectCount(),
@@ -229,10 +249,10 @@ int main(int argc, char** argv) {
             }
             // Measured in the menus, a second after the match: the same place every round.
             run(*world, 60);
-            samples.push_back({round, gameSeconds(), world->liveObjectCount(), residentMiB()});
+            samples.push_back({round, gameSeconds(), world->liveObjectCount(), residentMiB(), mostOpponents});
             const Sample& m = samples.back();
-            std::printf("soak: round %d  game %s  matches %d  objects %zu  rss %.1f MiB\n", round,
-                        clock(m.gameSeconds).c_str(), matches, m.objects, m.rss);
+            std::printf("soak: round %d  game %s  matches %d  opponents %zu  objects %zu  rss %.1f MiB\n", round,
+                        clock(m.gameSeconds).c_str(), matches, m.mostOpponents, m.objects, m.rss);
             std::fflush(stdout);
         }
     }
@@ -282,11 +302,21 @@ int main(int argc, char** argv) {
         std::printf("soak: %d match(es) stalled\n", stalled);
         status = 1;
     }
+    if (o.crowd > 0 && judged) {
+        // A crowd that never came would judge nothing about crowds.
+        size_t most = 0;
+        for (const Sample& s : samples) most = std::max(most, s.mostOpponents);
+        if (static_cast<int>(most) * 10 < o.crowd * 9) {
+            std::printf("soak: at most %zu opponents were on the map, not the %d asked for\n", most, o.crowd);
+            status = 1;
+        }
+    }
     const Sample last = samples.empty() ? Sample{} : samples.back();
     std::printf(
-        "{\"game_seconds\":%.0f,\"wall_seconds\":%.1f,\"rounds\":%zu,\"matches\":%d,\"stalled\":%d,\"objects\":%zu,"
-        "\"rss_mib\":%.1f,\"object_growth_pct\":%.2f,\"rss_growth_pct\":%.2f,\"rss_judged\":%s,\"ok\":%s}\n",
-        samples.empty() ? 0.0 : o.minutes * 60, wall, samples.size(), matches, stalled, last.objects, last.rss,
+        "{\"game_seconds\":%.0f,\"wall_seconds\":%.1f,\"rounds\":%zu,\"matches\":%d,\"stalled\":%d,\"crowd\":%d,"
+        "\"objects\":%zu,\"rss_mib\":%.1f,\"object_growth_pct\":%.2f,\"rss_growth_pct\":%.2f,\"rss_judged\":%s,"
+        "\"ok\":%s}\n",
+        samples.empty() ? 0.0 : o.minutes * 60, wall, samples.size(), matches, stalled, o.crowd, last.objects, last.rss,
         objectGrowth, rssGrowth, rssJudged ? "true" : "false", status == 0 ? "true" : "false");
     return status;
 }

@@ -56,6 +56,41 @@ TEST(AudioSource, SilentBackendCountsEveryPlayByClipName) {
     EXPECT_FALSE(s.silent.events()[2].oneShot);
 }
 
+// A crowd plays sounds for as long as a headless match runs: the record keeps the latest plays in full and
+// counts all of them, and its size does not follow the number of plays.
+TEST(AudioSource, SilentBackendKeepsTheLatestPlaysAndCountsAllOfThemInALongRun) {
+    Stage s;
+    AudioSource& gun = s.addSource("Gun");
+    AudioSource& voice = s.addSource("Voice");
+    const AudioClipRef shot = constantClip("shot", 0.01f), growl = constantClip("growl", 0.01f);
+    constexpr int kPlays = 20000;
+    for (int i = 0; i < kPlays; ++i) {
+        if (i % 4 == 3)
+            voice.playOneShot(growl, static_cast<float>(i % 100) / 100);
+        else
+            gun.playOneShot(shot);
+    }
+    EXPECT_EQ(s.silent.totalPlays(), kPlays);
+    EXPECT_EQ(s.silent.playCount("shot"), kPlays / 4 * 3);
+    EXPECT_EQ(s.silent.playCount("growl"), kPlays / 4);
+    EXPECT_EQ(s.silent.playCount("reload"), 0);
+    const auto& recent = s.silent.events();
+    ASSERT_EQ(recent.size(), SilentAudioBackend::kRecentPlays);
+    // Oldest first, and the last one is the last play.
+    EXPECT_EQ(recent.back().clip, "growl");
+    EXPECT_EQ(recent.back().source, "Voice");
+    EXPECT_FLOAT_EQ(recent.back().volume, 0.99f);
+    const int firstKept = kPlays - static_cast<int>(SilentAudioBackend::kRecentPlays);
+    EXPECT_EQ(recent.front().clip, firstKept % 4 == 3 ? "growl" : "shot");
+    s.silent.clearEvents();
+    EXPECT_EQ(s.silent.totalPlays(), 0);
+    EXPECT_EQ(s.silent.playCount("shot"), 0);
+    EXPECT_TRUE(s.silent.events().empty());
+    gun.playOneShot(shot);
+    EXPECT_EQ(s.silent.playCount("shot"), 1);
+    EXPECT_EQ(s.silent.events().size(), 1u);
+}
+
 TEST(AudioSource, InactiveOrDisabledSourceIsSilentAndDisablingStopsItsVoices) {
     Stage s;
     AudioSource& click = s.addSource("Click");

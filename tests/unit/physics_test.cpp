@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
+#include <set>
 
 #include "engine/core/engine.hpp"
 #include "engine/physics/physics.hpp"
@@ -369,4 +371,276 @@ TEST(PhysicsRagdoll, MissingBoneIsReportedAndNothingIsAdded) {
     EXPECT_FALSE(RagdollBuilder::build(b));
     EXPECT_TRUE(capture.contains("chest bone is missing"));
     EXPECT_EQ(world.countObjectsOfType<Rigidbody>(), 0u);
+}
+
+namespace {
+
+// A walker of a crowd: a kinematic body with a capsule, an arm capsule that swings on a child and a
+// sphere trigger on another child, as the game's opponents are built.
+struct Walker {
+    GameObject* root = nullptr;
+    GameObject* arm = nullptr;
+    SphereCollider* sense = nullptr;
+    std::vector<Collider*> solids;
+};
+
+struct TriggerLog : Component {
+    std::set<Collider*> touching;
+    int duplicateEnters = 0, strayExits = 0;
+    void onTriggerEnter(Collider& other) override {
+        if (!touching.insert(&other).second) ++duplicateEnters;
+    }
+    void onTriggerExit(Collider& other) override {
+        if (touching.erase(&other) == 0) ++strayExits;
+    }
+};
+
+Walker addWalker(World& world, int i) {
+    Walker w;
+    w.root = &world.createObject("Walker" + std::to_string(i));
+    auto& rb = w.root->addComponent<Rigidbody>();
+    rb.setIsKinematic(true);
+    rb.setUseGravity(false);
+    auto& body = w.root->addComponent<CapsuleCollider>();
+    body.setRadius(0.35f);
+    body.setHeight(1.8f);
+    body.setCenter({0, 0.9f, 0});
+    w.arm = &w.root->addChild("Arm");
+    w.arm->transform().setLocalPosition({0.45f, 1.4f, 0});
+    auto& arm = w.arm->addComponent<CapsuleCollider>();
+    arm.setRadius(0.08f);
+    arm.setHeight(1.1f);
+    arm.setCenter({0, -0.55f, 0});
+    GameObject& sense = w.root->addChild("Sense");
+    sense.transform().setLocalPosition({0, 1, 0});
+    w.sense = &sense.addComponent<SphereCollider>();
+    w.sense->setRadius(1.2f);
+    w.sense->setIsTrigger(true);
+    sense.addComponent<TriggerLog>();
+    w.solids = {&body, &arm};
+    return w;
+}
+
+// The distance between two rounded shapes (a sphere is a capsule of no length) minus their radii.
+struct Segment {
+    vec3 p, q;
+    float radius;
+};
+
+Segment segmentOf(const Collider& c) {
+    const Transform& t = c.transform();
+    const vec3 centre = t.transformPoint(c.center());
+    if (c.shape() == Collider::Shape::Sphere) return {centre, centre, static_cast<const SphereCollider&>(c).radius()};
+    const auto& cap = static_cast<const CapsuleCollider&>(c);
+    const vec3 half = t.transformDirection({0, cap.height() * 0.5f - cap.radius(), 0});
+    return {centre - half, centre + half, cap.radius()};
+}
+
+float gapBetween(const Segment& a, const Segment& b) {
+    // The distance from a point of one segment to the other is convex along the segment: a ternary search
+    // finds its least value.
+    auto closest = [](const Segment& s, const vec3& x) {
+        const vec3 d = s.q - s.p;
+        const float len2 = glm::dot(d, d);
+        const float t = len2 > 0 ? std::clamp(glm::dot(x - s.p, d) / len2, 0.0f, 1.0f) : 0.0f;
+        return s.p + d * t;
+    };
+    auto at = [&](float u) {
+        const vec3 x = a.p + (a.q - a.p) * u;
+        return glm::length(x - closest(b, x));
+    };
+    // Far apart: the centres tell.
+    const float apart = glm::length((a.p + a.q) * 0.5f - (b.p + b.q) * 0.5f) - glm::length(a.q - a.p) * 0.5f -
+                        glm::length(b.q - b.p) * 0.5f;
+    if (apart > a.radius + b.radius + 0.1f) return apart - a.radius - b.radius;
+    float lo = 0, hi = 1;
+    for (int k = 0; k < 30; ++k) {
+        const float m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        if (at(m1) < at(m2))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    const float best = std::min({at(lo), at(0), at(1)});
+    return best - a.radius - b.radius;
+}
+
+}  // namespace
+
+// A crowd walking on circles through each other's triggers, turning and swinging their arms, with now and
+// then a jump to another place: after every step each trigger has heard exactly the enters and exits that
+// leave it touching what the geometry says it touches, although most pairs skip their test on most steps.
+TEST(PhysicsTriggers, ACrowdHearsExactlyTheEdgesTheGeometryHas) {
+    World world;
+    world.random().setSeed(7);
+    std::vector<Walker> walkers;
+    for (int i = 0; i < 24; ++i) walkers.push_back(addWalker(world, i));
+    struct Path {
+        vec3 centre;
+        float radius, speed, phase, swing;
+    };
+    std::vector<Path> paths;
+    for (int i = 0; i < 24; ++i)
+        paths.push_back({{world.random().range(-3.0f, 3.0f), 0, world.random().range(-3.0f, 3.0f)},
+                         world.random().range(0.5f, 3.0f), world.random().range(-1.5f, 1.5f),
+                         world.random().range(0.0f, 6.28f), world.random().range(1.0f, 6.0f)});
+    // Some only turn on the spot, their arms sweeping round.
+    for (int i = 1; i < 24; i += 4) {
+        paths[static_cast<size_t>(i)].radius = 0;
+        paths[static_cast<size_t>(i)].speed = 4;
+        paths[static_cast<size_t>(i)].swing = 0;
+    }
+    auto& mover = world.createObject("Mover").addComponent<FixedHook>();
+    mover.fn = [&] {
+        const float t = static_cast<float>(mover.steps) * 0.02f;
+        for (size_t i = 0; i < walkers.size(); ++i) {
+            const Path& p = paths[i];
+            float a = p.phase + p.speed * t;
+            if (i % 5 == 0 && mover.steps % 90 == 45) a += 2.5f;  // a jump
+            const vec3 at = p.centre + vec3{std::cos(a), 0, std::sin(a)} * p.radius;
+            walkers[i].root->transform().setPositionAndRotation(at, math::euler(0, a * 57.3f, 0));
+            walkers[i].arm->transform().setLocalRotation(math::euler(std::sin(t * p.swing) * 80, 0, 0));
+        }
+    };
+    auto& physics = Physics::of(world);
+    size_t checkedTouching = 0, checkedApart = 0, tests = 0, pairSteps = 0;
+    for (int frame = 0; frame < 360; ++frame) {
+        world.step(kFrame);
+        if (mover.steps == 0) continue;  // no fixed step yet
+        for (size_t i = 0; i < walkers.size(); ++i) {
+            const Segment sense = segmentOf(*walkers[i].sense);
+            const auto& log = *walkers[i].sense->gameObject().getComponent<TriggerLog>();
+            ASSERT_EQ(log.duplicateEnters + log.strayExits, 0) << "walker " << i;
+            for (size_t j = 0; j < walkers.size(); ++j) {
+                if (j == i) continue;
+                std::vector<Collider*> others = walkers[j].solids;
+                others.push_back(walkers[j].sense);
+                for (Collider* other : others) {
+                    const float gap = gapBetween(sense, segmentOf(*other));
+                    if (std::fabs(gap) < 2e-3f) continue;  // too close to call in floats
+                    const bool heard = log.touching.count(other) > 0;
+                    ASSERT_EQ(heard, gap < 0) << "walker " << i << " and " << other->gameObject().name() << " of walker "
+                                              << j << " at frame " << frame << ", gap " << gap;
+                    ++(heard ? checkedTouching : checkedApart);
+                }
+            }
+        }
+        const auto stats = physics.stats();
+        tests += stats.triggerTests;
+        pairSteps += stats.broadphasePairs;
+        EXPECT_EQ(stats.contactManifolds, 0u);  // kinematic bodies and triggers build no contact caches
+    }
+    EXPECT_GT(checkedTouching, 10000u);
+    EXPECT_GT(checkedApart, 10000u);
+    // The skipped tests are the point: a crowd standing in each other's triggers stays cheap.
+    EXPECT_LT(tests, pairSteps);
+}
+
+// A crowd standing still in each other's triggers: after the first step nothing is tested again, Bullet
+// keeps no contact caches for them, and the reports stop at the enters.
+TEST(PhysicsTriggers, AStandingCrowdCostsNoTestsAfterItsFirstStep) {
+    World world;
+    std::vector<Walker> walkers;
+    for (int i = 0; i < 40; ++i) {
+        walkers.push_back(addWalker(world, i));
+        walkers.back().root->transform().setPosition({static_cast<float>(i % 7) * 0.5f, 0, static_cast<float>(i / 7) * 0.5f});
+    }
+    world.step(0.02f);
+    const auto first = Physics::of(world).stats();
+    EXPECT_GT(first.triggerTests, 1000u);
+    EXPECT_GT(first.triggerPairs, 1000u);
+    EXPECT_EQ(first.contactManifolds, 0u);
+    std::vector<size_t> heard;
+    for (const Walker& w : walkers) heard.push_back(w.sense->gameObject().getComponent<TriggerLog>()->touching.size());
+    for (int i = 0; i < 60; ++i) world.step(0.02f);
+    const auto later = Physics::of(world).stats();
+    EXPECT_EQ(later.triggerTests, 0u);
+    EXPECT_EQ(later.triggerPairs, first.triggerPairs);
+    EXPECT_EQ(later.contactManifolds, 0u);
+    for (size_t i = 0; i < walkers.size(); ++i)
+        EXPECT_EQ(walkers[i].sense->gameObject().getComponent<TriggerLog>()->touching.size(), heard[i]);
+    // One walker leaves: every trigger it stood in hears it go, and it hears them go.
+    walkers[0].root->transform().setPosition({40, 0, 40});
+    world.step(0.02f);
+    EXPECT_TRUE(walkers[0].sense->gameObject().getComponent<TriggerLog>()->touching.empty());
+    for (size_t i = 1; i < walkers.size(); ++i) {
+        const auto& touching = walkers[i].sense->gameObject().getComponent<TriggerLog>()->touching;
+        for (Collider* c : walkers[0].solids) EXPECT_EQ(touching.count(c), 0u);
+        EXPECT_EQ(touching.count(walkers[0].sense), 0u);
+    }
+}
+
+// Every shape against every shape, each side once the trigger: a kinematic body slides along X through a
+// static collider 1 cm a step and hears the enter and the exit where the shapes' surfaces meet. The static
+// mesh is a single upright quad at x = 0, so it is touched only while the mover straddles it.
+TEST(PhysicsTriggers, EveryShapeMeetsEveryShapeWhereTheirSurfacesTouch) {
+    enum Kind { Box, Sphere, Capsule, Mesh };
+    const char* names[] = {"box", "sphere", "capsule", "mesh"};
+    auto addShape = [](GameObject& g, Kind kind, float half, bool quad) -> Collider& {
+        switch (kind) {
+            case Box: {
+                auto& c = g.addComponent<BoxCollider>();
+                c.setSize(vec3{half * 2});
+                return c;
+            }
+            case Sphere: {
+                auto& c = g.addComponent<SphereCollider>();
+                c.setRadius(half);
+                return c;
+            }
+            case Capsule: {
+                auto& c = g.addComponent<CapsuleCollider>();
+                c.setRadius(half);
+                c.setHeight(half * 6);
+                return c;
+            }
+            case Mesh: {
+                auto& c = g.addComponent<MeshCollider>();
+                if (quad) {
+                    c.setMesh({{0, -2, -2}, {0, -2, 2}, {0, 2, 2}, {0, 2, -2}}, {0, 1, 2, 0, 2, 3});
+                } else {  // a cube: under a body it stands as its convex hull
+                    std::vector<vec3> v;
+                    for (int i = 0; i < 8; ++i)
+                        v.push_back({i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
+                    c.setMesh(v, {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7, 0, 4, 1, 1, 4, 5,
+                                  2, 3, 6, 3, 7, 6, 0, 2, 4, 2, 6, 4, 1, 5, 3, 3, 5, 7});
+                }
+                return c;
+            }
+        }
+        return g.addComponent<BoxCollider>();
+    };
+    for (bool moverIsTrigger : {false, true})
+        for (int still = Box; still <= Mesh; ++still)
+            for (int moving = Box; moving <= Mesh; ++moving) {
+                SCOPED_TRACE(std::string(names[still]) + " still, " + names[moving] + " moving, " +
+                             (moverIsTrigger ? "the mover" : "the still one") + " a trigger");
+                World world;
+                GameObject& fixed = world.createObject("Still");
+                fixed.transform().setPosition({0, 1, 0});
+                Collider& a = addShape(fixed, static_cast<Kind>(still), 1.0f, true);
+                GameObject& mover = world.createObject("Mover");
+                mover.transform().setPosition({-2, 1, 0});
+                Collider& b = addShape(mover, static_cast<Kind>(moving), 0.25f, false);
+                auto& rb = mover.addComponent<Rigidbody>();
+                rb.setIsKinematic(true);
+                (moverIsTrigger ? b : a).setIsTrigger(true);
+                std::vector<float> edges;  // x of the mover at each enter and exit
+                auto& log = mover.addComponent<FixedHook>();
+                auto& probe = mover.addComponent<ContactProbe>();
+                log.fn = [&] { mover.transform().translate({0.01f, 0, 0}, Space::World); };
+                size_t seen = 0;
+                for (int i = 0; i < 400 * 6 / 5; ++i) {
+                    world.step(0.02f);
+                    for (; seen < probe.log.size(); ++seen) edges.push_back(mover.transform().position().x);
+                }
+                EXPECT_EQ(probe.enters + probe.stays, 0);
+                const float reach = (still == Mesh ? 0.0f : 1.0f) + 0.25f;
+                ASSERT_EQ(edges.size(), 2u);
+                EXPECT_EQ(probe.log[0].rfind("trigger enter", 0), 0u);
+                EXPECT_EQ(probe.log[1].rfind("trigger exit", 0), 0u);
+                // Hulls carry Bullet's margin of 0.04 around them.
+                EXPECT_NEAR(edges[0], -reach, 0.06f);
+                EXPECT_NEAR(edges[1], reach, 0.06f);
+            }
 }
