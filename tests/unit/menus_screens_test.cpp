@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "app/autopilot.hpp"
+#include "content/scenes/arena_map.hpp"
 #include "content/scenes/menu_scenes.hpp"
 #include "engine/input/input.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/renderers.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/menus/LevelSelect.hpp"
 #include "game/menus/MainMenu.hpp"
@@ -244,4 +248,56 @@ TEST(MenusScreens, TheScenesCarryTheirSmallComponents) {
     EXPECT_FALSE(zoom.shouldZoom);
     s.show("Loading");
     EXPECT_EQ(s.obj("Loading/Tip").getComponent<Text>()->text, " ");
+}
+
+namespace {
+
+// The largest horizontal extent of a map's own shapes, and the materials they use.
+std::pair<float, std::set<std::string>> footprintOf(const content::MapData& map) {
+    vec3 lo{1e9f}, hi{-1e9f};
+    std::set<std::string> used;
+    for (const content::MapShape& s : map.shapes) {
+        if (s.material < 0 || static_cast<size_t>(s.material) >= map.materials.size()) continue;
+        used.insert(map.materials[static_cast<size_t>(s.material)].name);
+        lo = glm::min(lo, s.position);
+        hi = glm::max(hi, s.position);
+    }
+    return {std::max(hi.x - lo.x, hi.z - lo.z), used};
+}
+
+}  // namespace
+
+// The map shop shows each map as it is: its preview is built from that map's own shapes and materials, so
+// two maps never look alike and none is a stock set of boxes.
+TEST(MenusScreens, EachMapsPreviewIsAMiniatureOfThatMap) {
+    Menus s;
+    s.world().loadScene("Menus");
+    s.m.frames(2);
+    MapSelection* shop = s.world().findObjectOfType<MapSelection>(true);
+    ASSERT_NE(shop, nullptr);
+    static constexpr const char* kFiles[5] = {"arena", "crossmaze", "zombie_land", "desert", "dirt"};
+    ASSERT_GE(shop->maps.size(), 5u);
+    std::set<std::set<std::string>> looks;
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(kFiles[i]);
+        const content::MapData data = content::loadMap(kFiles[i]);
+        GameObject* preview = shop->maps[i].get();
+        ASSERT_NE(preview, nullptr);
+        std::set<std::string> materials;
+        Bounds box;
+        bool any = false;
+        for (const MeshRenderer* r : preview->getComponentsInChildren<MeshRenderer>(true)) {
+            ASSERT_TRUE(r->mesh && r->material());
+            materials.insert(r->material()->name);
+            const Bounds b = transformBounds(r->mesh->bounds(), r->transform().localToWorld());
+            box = any ? Bounds{glm::min(box.min, b.min), glm::max(box.max, b.max)} : b;
+            any = true;
+        }
+        const auto [extent, used] = footprintOf(data);
+        EXPECT_EQ(materials, used) << "one renderer per material the map uses";
+        ASSERT_TRUE(any);
+        EXPECT_GE(std::max(box.max.x - box.min.x, box.max.z - box.min.z), extent) << "the whole map, at its own size";
+        looks.insert(materials);
+    }
+    EXPECT_EQ(looks.size(), 5u) << "each map looks like itself";
 }
