@@ -57,6 +57,7 @@
 #include "game/profile/GameData.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/wepPickup.hpp"
+#include "unit/menus_fixture.hpp"
 
 using namespace zen;
 using P = PlayerPrefsManager;
@@ -99,30 +100,7 @@ struct Config {
 // ---- the profile ----
 
 // An in-memory profile whose values the explorer can compare between two moments.
-class SnapshotStore final : public PrefStore {
-public:
-    using Values = std::map<std::string, Value>;
-    const Values& values() const { return values_; }
-
-    bool hasKey(std::string_view key) override { return values_.count(std::string(key)) > 0; }
-    void deleteKey(std::string_view key) override { values_.erase(std::string(key)); }
-    void deleteAll() override { values_.clear(); }
-    std::vector<std::string> keys() override {
-        std::vector<std::string> out;
-        for (const auto& [k, v] : values_) out.push_back(k);
-        return out;
-    }
-
-protected:
-    std::optional<Value> read(std::string_view key) override {
-        const auto it = values_.find(std::string(key));
-        return it == values_.end() ? std::nullopt : std::optional<Value>(it->second);
-    }
-    void write(std::string_view key, const Value& value) override { values_[std::string(key)] = value; }
-
-private:
-    Values values_;
-};
+using SnapshotStore = test::RecordingStore;
 
 std::vector<std::string> changedKeys(const SnapshotStore::Values& a, const SnapshotStore::Values& b) {
     std::vector<std::string> out;

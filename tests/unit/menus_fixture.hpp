@@ -19,8 +19,12 @@ namespace zen::test {
 
 class RecordingStore final : public PrefStore {
 public:
+    using Values = std::map<std::string, Value>;
     std::vector<std::string> writes;
     std::vector<std::string> deletes;
+
+    // Every value as it stands, to compare two moments of a run.
+    const Values& values() const { return values_; }
 
     bool hasKey(std::string_view key) override { return values_.count(std::string(key)) > 0; }
     void deleteKey(std::string_view key) override {
@@ -49,7 +53,7 @@ protected:
     }
 
 private:
-    std::map<std::string, Value> values_;
+    Values values_;
 };
 
 inline constexpr uint64_t kLaunchTicks = 638'000'000'000'000'000ULL;  // a day in 2022
