@@ -94,6 +94,7 @@ void World::runFixedSteps() {
         ++steps;
     }
     if (steps == maxSteps) time_.fixedAccumulator_ = std::min(time_.fixedAccumulator_, fdt);
+    drawnPoses_.setFraction(static_cast<float>(time_.fixedAccumulator_ / fdt));
 }
 
 void World::runStarts() {

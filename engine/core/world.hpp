@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/drawn_poses.hpp"
 #include "engine/core/event.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"
@@ -56,6 +57,9 @@ public:
     void setApp(std::shared_ptr<AppServices> app) { app_ = std::move(app); }
     LocalClock& clock() { return *clock_; }
     void setClock(std::shared_ptr<LocalClock> clock) { clock_ = std::move(clock); }
+
+    // Where physics bodies are drawn between fixed steps (physics records, the renderer reads).
+    DrawnPoses& drawnPoses() { return drawnPoses_; }
 
     template <class T, class... Args> T& addSystem(Args&&... args);
     template <class T> T* system() const;
@@ -179,6 +183,7 @@ private:
     std::vector<Component*> snapshotRegistry(std::type_index type, bool includeInactive) const;
 
     Time time_;
+    DrawnPoses drawnPoses_;
     Random random_;
     Input input_;
     std::shared_ptr<AppServices> app_;

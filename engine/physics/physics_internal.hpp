@@ -80,6 +80,7 @@ struct BodyRecord {
     bool dirty = true;
     bool inWorld = false;
     bool noSolids = true;
+    bool drawn = false;  // the world's DrawnPoses holds this body's last step
     btVector3 pin{0, 0, 0};
     btVector3 preVelocity{0, 0, 0};
     // As ColliderRecord::motion, for the whole compound. `reach` holds every child around the body's

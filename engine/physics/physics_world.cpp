@@ -106,7 +106,10 @@ PhysicsWorld::~PhysicsWorld() {
     // Components that outlive the system (never in practice: the world tears objects down first) must not
     // reach back into it.
     for (auto& c : impl_->colliders) c->collider->record_ = nullptr;
-    for (auto& b : impl_->bodies) b->rb->record_ = nullptr;
+    for (auto& b : impl_->bodies) {
+        if (b->drawn) world_.drawnPoses().forget(b->rb->transform());
+        b->rb->record_ = nullptr;
+    }
     for (auto& j : impl_->joints) j->joint->record_ = nullptr;
 }
 
@@ -279,6 +282,7 @@ void PhysicsWorld::removeBody(Rigidbody& rb) {
     rb.velocity_ = toVec(b->body ? b->body->getLinearVelocity() : btVector3(0, 0, 0));
     rb.angularVelocity_ = toVec(b->body ? b->body->getAngularVelocity() : btVector3(0, 0, 0));
     rb.record_ = nullptr;
+    if (b->drawn) world_.drawnPoses().forget(rb.transform());
     const std::vector<ColliderRecord*> orphans = b->colliders;
     for (ColliderRecord* r : orphans) {
         impl_->unlinkCollider(*r);
@@ -818,12 +822,24 @@ void PhysicsWorld::Impl::trackMotion() {
 }
 
 void PhysicsWorld::Impl::postStep() {
+    DrawnPoses& drawn = owner.world_.drawnPoses();
     for (BodyRecord* b : writebackOrder) {
-        if (!b->inWorld || b->rb->isKinematic()) continue;
-        btRigidBody& body = *b->body;
         Transform& t = b->rb->transform();
+        if (!b->inWorld || b->rb->isKinematic()) {
+            if (b->drawn) drawn.forget(t);
+            b->drawn = false;
+            continue;
+        }
+        btRigidBody& body = *b->body;
         // A sleeping body is written back only when a parent body moved its transform.
-        if (!body.isActive() && t.version() == b->version) continue;
+        if (!body.isActive() && t.version() == b->version) {
+            if (b->drawn) drawn.forget(t);
+            b->drawn = false;
+            continue;
+        }
+        // What was drawn before this step, hand moves included, so that a teleport does not sweep.
+        const vec3 beforePosition = t.position();
+        const quat beforeRotation = t.rotation();
         const btVector3 lf = body.getLinearFactor();
         if (lf != btVector3(1, 1, 1)) {
             // Solver and integration leave a little drift on frozen axes; hold them exactly.
@@ -846,6 +862,8 @@ void PhysicsWorld::Impl::postStep() {
         t.setPositionAndRotation(toVec(origin), toQuat(r));
         b->version = t.version();
         for (ColliderRecord* c : b->solids) c->version = c->collider->transform().version();
+        drawn.record(t, beforePosition, beforeRotation);
+        b->drawn = true;
     }
 }
 

@@ -208,6 +208,7 @@ void RenderSystem::submitUi(const UiDrawList& list) {
 
 void RenderSystem::render() {
     stats_ = {};
+    world_.drawnPoses().prepare();
     const ivec2 screen = glm::max(world_.app().screenSize(), ivec2(1));
     const float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
     frame_.screen = screen;
@@ -253,11 +254,19 @@ void RenderSystem::render() {
 void RenderSystem::endFrame() { inFrame_ = false; }
 
 void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPass& pass) {
+    const DrawnPoses& poses = world_.drawnPoses();
     pass.camera = &camera;
     pass.view = camera.viewMatrix();
+    pass.position = camera.transform().position();
+    if (const mat4* c = poses.correction(camera.transform())) {
+        // A camera riding a moving body is drawn from where the body is drawn.
+        const Transform& t = camera.transform();
+        const mat3 turn(*c);
+        pass.position = vec3(*c * vec4(t.position(), 1));
+        pass.view = glm::lookAtLH(pass.position, pass.position + turn * t.forward(), turn * t.up());
+    }
     pass.projection = camera.projectionMatrix(aspect);
     pass.viewProjection = pass.projection * pass.view;
-    pass.position = camera.transform().position();
     pass.clear = camera.clearFlags;
     pass.background = camera.backgroundColor;
     pass.skyTop = camera.skyTopColor;
@@ -273,12 +282,13 @@ void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPas
     for (const MeshRenderer* r : meshRenderers_) {
         if (!r->mesh || r->shadowCastingMode == ShadowCasting::ShadowsOnly) continue;
         if (!camera.drawsLayer(r->gameObject().layer())) continue;
-        const Bounds b = r->worldBounds();
+        const mat4* c = poses.correction(r->transform());
+        const mat4 model = c ? *c * r->transform().localToWorld() : r->transform().localToWorld();
+        const Bounds b = c ? transformBounds(r->mesh->bounds(), model) : r->worldBounds();
         if (!frustum.intersects(b)) {
             ++stats_.culled;
             continue;
         }
-        const mat4& model = r->transform().localToWorld();
         const float distance = glm::length(b.center() - pass.position);
         const size_t slots = std::max<size_t>(1, r->materials.size());
         for (size_t i = 0; i < slots; ++i) {
@@ -303,7 +313,7 @@ void RenderSystem::appendLine(const LineRenderer& line, const vec3& eye, CameraP
     if (n < 2) return;
     std::vector<vec3> points(line.positions);
     if (!line.useWorldSpace) {
-        const mat4& m = line.transform().localToWorld();
+        const mat4 m = world_.drawnPoses().drawnMatrix(line.transform());
         for (vec3& p : points) p = vec3(m * vec4(p, 1));
     }
     float total = 0;
@@ -366,11 +376,14 @@ void RenderSystem::buildShadowPass(const Camera* viewer, float aspect, const Lig
     sp.size = q.shadowMapSize;
     sp.lightViewProjection = lightProj * lightView;
     const Frustum frustum(sp.lightViewProjection);
+    const DrawnPoses& poses = world_.drawnPoses();
     for (const MeshRenderer* r : meshRenderers_) {
         if (!castsShadow(*r) || !viewer->drawsLayer(r->gameObject().layer())) continue;
-        const Bounds b = r->worldBounds();
+        const mat4* c = poses.correction(r->transform());
+        const mat4 model = c ? *c * r->transform().localToWorld() : r->transform().localToWorld();
+        const Bounds b = c ? transformBounds(r->mesh->bounds(), model) : r->worldBounds();
         if (!frustum.intersects(b)) continue;
-        sp.casters.push_back({r->mesh.get(), nullptr, r->transform().localToWorld(), 0, false, r});
+        sp.casters.push_back({r->mesh.get(), nullptr, model, 0, false, r});
     }
 }
 
