@@ -4,7 +4,9 @@
 // ten seconds of fire have let every effect pool grow to what the fight needs.
 //
 // Counters: "firing_allocs_per_frame" with the trigger held, "idle_allocs_per_frame" over as many frames
-// with it let go, and "shot_allocs_per_frame" the difference: what the player's shots themselves cost.
+// with the trigger still held but the gun kept from firing (so the input costs the same in both), and
+// "shot_allocs_per_frame" the difference: what the player's shots themselves cost, "allocs_per_shot" the
+// same per round.
 // "shots" is the number of rounds fired in the measured frames. The soldiers shoot in both stretches, so
 // their shot effects are part of both absolute figures.
 #include <benchmark/benchmark.h>
@@ -45,17 +47,17 @@ gunScript* heldGun(World& world) {
     return nullptr;
 }
 
-// Steps one frame with the trigger as given; the allocations of the step alone.
+// Steps one frame with the trigger held, letting the gun fire or not; the allocations of the step alone.
 long long step(MatchWorld& m, ScriptedDevice& trigger, gunScript* gun, bool fire, long long* shots = nullptr) {
-    trigger.setButton("Fire1", fire);
+    trigger.setButton("Fire1", true);
+    // Made single-shot, the gun ignores a trigger held from an earlier frame.
+    gun->singleShot = !fire;
     const long long before = g_allocations.load(std::memory_order_relaxed);
     m.world.step(kFrame);
     const long long made = g_allocations.load(std::memory_order_relaxed) - before;
     if (shots) *shots += gun->clipSize - gun->ammo;
-    if (gun) {
-        gun->ammo = gun->clipSize;
-        gun->magazines = 10;
-    }
+    gun->ammo = gun->clipSize;
+    gun->magazines = 10;
     return made;
 }
 
@@ -94,6 +96,7 @@ void sustainedFire(benchmark::State& state) {
     state.counters["firing_allocs_per_frame"] = static_cast<double>(firing) / kMeasuredFrames;
     state.counters["idle_allocs_per_frame"] = static_cast<double>(idle) / kMeasuredFrames;
     state.counters["shot_allocs_per_frame"] = static_cast<double>(firing - idle) / kMeasuredFrames;
+    state.counters["allocs_per_shot"] = shots ? static_cast<double>(firing - idle) / static_cast<double>(shots) : 0;
     state.counters["shots"] = static_cast<double>(shots);
     log::setThreshold(log::Level::Info);
 }

@@ -304,22 +304,24 @@ void buildArenaWorldStep(Scene& scene, const MapData& map) {
     }
 }
 
+ObjectPool& addShotEffectPool(Scene& scene, bool soldiers) {
+    // Shot effects come and go by the dozen in a firefight: a pool keeps them waiting.
+    auto& pool = scene.createObject(kEffectPoolName).addComponent<ObjectPool>();
+    pool.objectPrefabs = {WeaponTemplates::groundHit(), WeaponTemplates::bloodHit(), WeaponTemplates::muzzleFlash(),
+                          shotTracer::prefab()};
+    pool.amountToBuffer = {kPooledImpacts, kPooledImpacts / 2, kPooledFlashes, kPooledTracers};
+    if (soldiers) {
+        pool.objectPrefabs.insert(pool.objectPrefabs.begin(),
+                                  {OpponentTemplates::bloodHit(), OpponentTemplates::muzzleFlash()});
+        pool.amountToBuffer.insert(pool.amountToBuffer.begin(), {kPooledBloodHits, kPooledBotFlashes});
+    }
+    return pool;
+}
+
 void buildArenaSetUpStep(Scene& scene, const MapData& map, const ArenaOptions& options) {
     GameObject* env = child(scene, kEnvironmentName);
 
-    // Shot effects come and go by the dozen in a firefight: a pool keeps them waiting. The soldiers' blood,
-    // flashes and tracers only where soldiers fight.
-    {
-        auto& pool = scene.createObject(kEffectPoolName).addComponent<ObjectPool>();
-        pool.objectPrefabs = {WeaponTemplates::groundHit(), WeaponTemplates::bloodHit(), WeaponTemplates::muzzleFlash(),
-                              shotTracer::prefab()};
-        pool.amountToBuffer = {kPooledImpacts, kPooledImpacts / 2, kPooledFlashes, kPooledTracers};
-        if (map.opponents == MapOpponents::Soldier) {
-            pool.objectPrefabs.insert(pool.objectPrefabs.begin(),
-                                      {OpponentTemplates::bloodHit(), OpponentTemplates::muzzleFlash()});
-            pool.amountToBuffer.insert(pool.amountToBuffer.begin(), {kPooledBloodHits, kPooledBotFlashes});
-        }
-    }
+    addShotEffectPool(scene, map.opponents == MapOpponents::Soldier);
     const PrefabRef player = playerForMap(map);
 
     // Both set-ups wait switched off; the level loader turns on the one the chosen mode needs.
