@@ -57,8 +57,9 @@ void ObjectPool::update() {
     if (returns_.empty()) return;
     const double now = world().time().time() + 1e-6;
     bool gone = false;
-    // Returning only moves objects between lists, so no entry is added while this walks them.
-    for (Return& r : returns_) {
+    // By index: switching a returned object off may run code that lends another one meanwhile.
+    for (size_t i = 0; i < returns_.size(); ++i) {
+        Return& r = returns_[i];
         GameObject* g = r.object.get();
         if (!g || g->destroyPending()) {
             gone = true;

@@ -31,7 +31,8 @@ public:
     // Deactivates the object, moves it under the container and makes it available again. An object whose
     // name matches no template is left alone.
     void PoolObject(GameObject& obj);
-    // The same, `time` seconds of game time from now (skipped if the object is gone by then).
+    // The same, `time` seconds of game time from now (skipped if the object is gone by then); the pool
+    // hands objects back in its update, so a pool switched off holds on to them until it is on again.
     void PoolObject(GameObject& obj, float time);
 
     // Lends a copy of `prefab` (one of this pool's templates), placed and active, and takes it back
