@@ -160,6 +160,14 @@ if p:
 else:
     missing("profile store: set then get (median, wall)", "<= 50 us")
 
+# 6. Heap allocations of sustained automatic fire, in steady state.
+a = bench("shots").get("sustainedFire/iterations:1")
+if a:
+    row("heap allocations per rifle shot, steady automatic fire (Arena)", "(report)",
+        f"{a['allocs_per_shot']:.2f} ({a['shot_allocs_per_frame']:.2f} a frame)", None)
+else:
+    missing("heap allocations per rifle shot, steady automatic fire (Arena)", "(report)")
+
 widths = [max(len(r[i]) for r in rows + [("figure", "target", "measured", "verdict")]) for i in range(4)]
 line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"
 print(line(("figure", "target", "measured", "verdict")))

@@ -21,6 +21,7 @@
 #include "game/gameplay/SurvivalMode.hpp"
 #include "game/gameplay/VSMode.hpp"
 #include "game/misc/ObjectPool.hpp"
+#include "game/misc/shotTracer.hpp"
 #include "game/opponents/OpponentTemplates.hpp"
 #include "game/player/PlayerTemplate.hpp"
 #include "game/player/characterControls.hpp"
@@ -42,6 +43,12 @@ constexpr const char* kSurvivalSetUpName = "SurvivalSetUp";
 constexpr const char* kVersusSetUpName = "VSSetUp";
 constexpr const char* kEffectPoolName = "EffectPool";
 constexpr int kPooledBloodHits = 24;
+// The player's rifle fires ten rounds a second and every impact stays five seconds: fifty impacts, a
+// flash for each round of the last second, a few tracers. The pool grows past these if a fight needs more.
+constexpr int kPooledImpacts = 50;
+constexpr int kPooledFlashes = 12;
+constexpr int kPooledTracers = 8;
+constexpr int kPooledBotFlashes = 12;
 
 TextureRef generateTexture(const MapMaterial& m) {
     switch (m.texture) {
@@ -297,15 +304,24 @@ void buildArenaWorldStep(Scene& scene, const MapData& map) {
     }
 }
 
+ObjectPool& addShotEffectPool(Scene& scene, bool soldiers) {
+    // Shot effects come and go by the dozen in a firefight: a pool keeps them waiting.
+    auto& pool = scene.createObject(kEffectPoolName).addComponent<ObjectPool>();
+    pool.objectPrefabs = {WeaponTemplates::groundHit(), WeaponTemplates::bloodHit(), WeaponTemplates::muzzleFlash(),
+                          shotTracer::prefab()};
+    pool.amountToBuffer = {kPooledImpacts, kPooledImpacts / 2, kPooledFlashes, kPooledTracers};
+    if (soldiers) {
+        pool.objectPrefabs.insert(pool.objectPrefabs.begin(),
+                                  {OpponentTemplates::bloodHit(), OpponentTemplates::muzzleFlash()});
+        pool.amountToBuffer.insert(pool.amountToBuffer.begin(), {kPooledBloodHits, kPooledBotFlashes});
+    }
+    return pool;
+}
+
 void buildArenaSetUpStep(Scene& scene, const MapData& map, const ArenaOptions& options) {
     GameObject* env = child(scene, kEnvironmentName);
 
-    // The soldiers' blood impacts come and go by the dozen in a firefight: a pool keeps them waiting.
-    if (map.opponents == MapOpponents::Soldier) {
-        auto& pool = scene.createObject(kEffectPoolName).addComponent<ObjectPool>();
-        pool.objectPrefabs = {OpponentTemplates::bloodHit()};
-        pool.amountToBuffer = {kPooledBloodHits};
-    }
+    addShotEffectPool(scene, map.opponents == MapOpponents::Soldier);
     const PrefabRef player = playerForMap(map);
 
     // Both set-ups wait switched off; the level loader turns on the one the chosen mode needs.

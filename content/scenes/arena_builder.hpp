@@ -15,6 +15,8 @@
 #include "engine/core/engine.hpp"
 
 namespace zen {
+
+class ObjectPool;
 class GameStateManager;
 class LevelLoader;
 class LevelManager;
@@ -46,6 +48,9 @@ GameObject& addPreviewCamera(Scene& scene, Transform* parent, const MapCamera& c
 // The player's template as the arenas use it: the player character, its cameras and its ragdoll's death
 // camera painted with the map's sky.
 PrefabRef playerForMap(const MapData& map);
+// The scene's pool of shot effects (the player's impacts, flashes and tracers; with `soldiers`, the
+// soldiers' blood and flashes too).
+ObjectPool& addShotEffectPool(Scene& scene, bool soldiers);
 
 struct BuiltArena {
     BuiltWorld world;

@@ -632,6 +632,9 @@ BuiltLevel buildLevel(Scene& scene, const Line& line, int index, const LineInfo&
     scripted.speed = kIntroTurnSpeed;
     out.introCamera = &cam;
 
+    // The player's shots and the soldiers' draw their effects from a pool here as in the arenas.
+    addShotEffectPool(scene, true);
+
     GameObject& levelObj = scene.createObject("LevelManager");
     auto& manager = levelObj.addComponent<LevelManager>();
     manager.cameras = {&cam};

@@ -409,6 +409,7 @@ std::vector<TextureRef> makeTextures(const char* prefix, const std::vector<Color
 }  // namespace
 
 PrefabRef OpponentTemplates::bloodHit() { return bloodHitPrefab(); }
+PrefabRef OpponentTemplates::muzzleFlash() { return ::zen::muzzleFlash(); }
 
 PrefabRef OpponentTemplates::soldierBot() {
     static const PrefabRef prefab = makePrefab(kSoldierName, buildSoldier);

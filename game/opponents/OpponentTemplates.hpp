@@ -41,6 +41,8 @@ struct OpponentTemplates {
     static PrefabRef zombieRagdoll();
     // Where a soldier's shot lands; the arenas keep a pool of these.
     static PrefabRef bloodHit();
+    // The flash at a soldier's muzzle when it fires; pooled with the other shot effects.
+    static PrefabRef muzzleFlash();
 
     static const std::vector<std::string>& botNames();
     static const std::vector<std::string>& zombieNames();

@@ -7,6 +7,7 @@
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/SetName.hpp"
 #include "game/misc/ObjectPool.hpp"
+#include "game/misc/shotTracer.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/opponents/FighterRoster.hpp"
 #include "game/player/characterControls.hpp"
@@ -18,8 +19,6 @@ namespace zen {
 namespace {
 constexpr float kSearchStart = 9999;
 constexpr float kAimSpread = 0.25f;
-constexpr float kTracerStartWidth = 0.01f;
-constexpr float kTracerEndWidth = 0.005f;
 constexpr int kSurvivalMode = 0;
 }  // namespace
 
@@ -308,27 +307,14 @@ void botAi::fire() {
 }
 
 void botAi::spawnBlood(const vec3& point) {
-    // A scene with a pool for the effect hands out a waiting copy; one without, or with none left, makes one.
-    if (ObjectPool* pool = ObjectPool::instance.get())
-        if (GameObject* fx = pool->GetObjectForType(blood->name, point, math::identity, true)) {
-            pool->PoolObject(*fx, kBloodSeconds);
-            return;
-        }
-    GameObject& fx = world().instantiate(*blood, point, math::identity);
-    world().destroy(fx, kBloodSeconds);
+    // A scene with a pool for the effect lends a copy (growing when all are out); one without makes one.
+    ObjectPool::spawnTimed(world(), blood, point, math::identity, kBloodSeconds);
 }
 
 void botAi::drawTracerTo(const vec3& point) {
     const vec3 from = tpEff && tpEff->muzzle ? tpEff->muzzle->position() : transform().position();
-    GameObject& tracer = world().createObject("tracer");
-    auto& line = tracer.addComponent<LineRenderer>();
-    line.startWidth = kTracerStartWidth;
-    line.endWidth = kTracerEndWidth;
-    auto mat = Material::make("tracer", colors::yellow);
-    mat->shader = "Diffuse";
-    line.material = std::move(mat);
-    line.positions = {from, point};
-    world().destroy(tracer, kTracerSeconds);
+    // The line's own colours stay white; the shared material tints it.
+    shotTracer::draw(world(), from, point, colors::white, kTracerSeconds);
 }
 
 void botAi::reloadM() {

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/physics/rigidbody.hpp"
+#include "game/misc/ObjectPool.hpp"
 
 namespace zen {
 
@@ -28,9 +29,9 @@ float tpEffect::bodySpeed() const {
 void tpEffect::shootEff(std::string_view gunShot) {
     // The player's own gun makes its first-person flash; only bots show one on the body.
     if (bot && muzzleFlash && muzzle) {
-        GameObject& flash = world().instantiate(*muzzleFlash, muzzle->position(), muzzle->rotation());
-        flash.transform().setParent(&transform(), true);
-        world().destroy(flash, kMuzzleFlashSeconds);
+        GameObject* flash = ObjectPool::spawnTimed(world(), muzzleFlash, muzzle->position(), muzzle->rotation(),
+                                                   kMuzzleFlashSeconds);
+        flash->transform().setParent(&transform(), true);
     }
     playSound(gunShot);
     if (idleReload && am) {

@@ -1,6 +1,8 @@
 #include "game/weapons/weaponFx.hpp"
 
 #include "engine/render/renderers.hpp"
+#include "game/misc/ObjectPool.hpp"
+#include "game/misc/shotTracer.hpp"
 
 namespace zen::weaponFx {
 
@@ -10,10 +12,7 @@ void setRendererLayer(GameObject& root, int layer) {
 
 GameObject* spawnTimed(World& world, const PrefabRef& prefab, const vec3& position, const quat& rotation,
                        double seconds) {
-    if (!prefab) return nullptr;
-    GameObject& copy = world.instantiate(*prefab, position, rotation);
-    world.destroy(copy, seconds);
-    return &copy;
+    return ObjectPool::spawnTimed(world, prefab, position, rotation, seconds);
 }
 
 GameObject* spawnMuzzleFlash(World& world, const PrefabRef& prefab, const Transform& muzzle, Transform& weapon,
@@ -23,8 +22,23 @@ GameObject* spawnMuzzleFlash(World& world, const PrefabRef& prefab, const Transf
     GameObject* flash = spawnTimed(world, prefab, muzzle.position(), muzzle.rotation() * math::angleAxis(roll, math::forward),
                                    seconds);
     flash->transform().setParent(&weapon, true);
-    flash->addComponent<MuzzleFlashLife>();
+    // A pooled flash comes back with the life it had; it starts over.
+    if (auto* life = flash->getComponent<MuzzleFlashLife>())
+        life->restart();
+    else
+        flash->addComponent<MuzzleFlashLife>();
     return flash;
+}
+
+void MuzzleFlashLife::awake() {
+    for (MeshRenderer* r : gameObject().getComponentsInChildren<MeshRenderer>(true)) renderers_.emplace_back(r);
+}
+
+void MuzzleFlashLife::restart() {
+    age_ = 0;
+    showing_ = true;
+    for (const Ref<MeshRenderer>& r : renderers_)
+        if (r) r->setEnabled(true);
 }
 
 void MuzzleFlashLife::update() {
@@ -33,21 +47,12 @@ void MuzzleFlashLife::update() {
     age_ += world().time().deltaTime();
     if (age_ < showSeconds) return;
     showing_ = false;
-    for (MeshRenderer* r : gameObject().getComponentsInChildren<MeshRenderer>(true)) r->setEnabled(false);
+    for (const Ref<MeshRenderer>& r : renderers_)
+        if (r) r->setEnabled(false);
 }
 
 void drawTracer(World& world, const vec3& from, const vec3& to, double seconds) {
-    GameObject& tracer = world.createObject("tracer");
-    auto& line = tracer.addComponent<LineRenderer>();
-    line.startWidth = 0.01f;
-    line.endWidth = 0.005f;
-    auto material = std::make_shared<Material>("tracer", colors::yellow);
-    material->shader = "Diffuse";
-    line.material = std::move(material);
-    line.startColor = colors::yellow;
-    line.endColor = colors::yellow;
-    line.positions = {from, to};
-    world.destroy(tracer, seconds);
+    shotTracer::draw(world, from, to, colors::yellow, seconds);
 }
 
 quat upTo(const vec3& normal) {

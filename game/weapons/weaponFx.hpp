@@ -1,8 +1,13 @@
 #pragma once
 // Small pieces shared by the weapons: the first-person layer, timed effect copies and tracer lines.
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.hpp"
+
+namespace zen {
+class MeshRenderer;
+}
 
 namespace zen::weaponFx {
 
@@ -13,7 +18,8 @@ inline bool playFrozen(World& world) { return world.time().timeScale < kFrozenTi
 
 // Puts every object under `root` (itself included) that carries a mesh renderer on `layer`.
 void setRendererLayer(GameObject& root, int layer);
-// A copy of `prefab` that removes itself after `seconds`; null when there is no template.
+// A copy of `prefab` for `seconds`: lent by the scene's effect pool when it holds the template, otherwise
+// a fresh copy that removes itself. Null when there is no template.
 GameObject* spawnTimed(World& world, const PrefabRef& prefab, const vec3& position, const quat& rotation,
                        double seconds);
 // The flash of a shot: a copy of `prefab` at the muzzle that follows `weapon` and lives `seconds`, while
@@ -29,17 +35,21 @@ public:
     float showSeconds = kFlashShowSeconds;
     float age() const { return age_; }
     bool showing() const { return showing_; }
+    // A pooled copy handed out again: it shows from the start.
+    void restart();
 
 protected:
+    void awake() override;
     void update() override;
     unsigned frameHooks() const override { return kUpdate; }
 
 private:
     float age_ = 0;
     bool showing_ = true;
+    std::vector<Ref<MeshRenderer>> renderers_;  // the copy's own, found once
 };
 
-// A thin yellow line from `from` to `to` that lasts `seconds`.
+// A thin yellow line from `from` to `to` that lasts `seconds` (pooled where the scene has a pool).
 void drawTracer(World& world, const vec3& from, const vec3& to, double seconds);
 // The rotation that turns the up axis onto `normal`.
 quat upTo(const vec3& normal);

@@ -3,6 +3,8 @@
 
 #include "engine/render/renderers.hpp"
 #include "game/weapons/WeaponTemplates.hpp"
+#include "game/misc/ObjectPool.hpp"
+#include "game/misc/shotTracer.hpp"
 #include "game/weapons/weaponFx.hpp"
 
 using namespace zen;
@@ -331,4 +333,62 @@ TEST(WeaponGun, MissingMuzzleTurnsTracersOffWithALogLine) {
     w.frames(1);
     EXPECT_EQ(w.world.find("tracer"), nullptr);
     EXPECT_EQ(w.world.countObjectsOfType<GroundMark>(), 1u);
+}
+
+TEST(WeaponGun, SustainedFireReusesPooledEffectsWhereTheyAlwaysAppeared) {
+    WeaponsWorld w;
+    GunSetup s;
+    s.clipSize = 1000;
+    s.magazines = 0;
+    gunScript& gun = w.gun(s);
+    gun.ammo = 1000;
+    gun.muzzleFlash = WeaponTemplates::muzzleFlash();
+    auto& pool = w.world.createObject("EffectPool").addComponent<ObjectPool>();
+    pool.objectPrefabs = {gun.groundHit, gun.muzzleFlash, shotTracer::prefab()};
+    pool.amountToBuffer = {4, 2, 1};  // small on purpose: the pool has to grow
+    w.box("Wall", {0, 1, 10}, vec3{4});
+    settle(w);
+    const size_t objectsBefore = w.world.activeScene().objectCount();
+
+    w.input->setButton("Fire1", true);
+    w.frames(1);
+    // The first shot's effects, lent by the pool, where a fresh copy used to be.
+    GameObject* tracer = w.world.find("tracer");
+    ASSERT_NE(tracer, nullptr);
+    EXPECT_NEAR(tracer->getComponent<LineRenderer>()->positions.at(1).z, 8.0f, 1e-3f);
+    const auto marks = w.world.findObjectsOfType<GroundMark>();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_NEAR(marks[0]->transform().position().z, 8.0f, 1e-3f);
+    const auto flashes = w.world.findObjectsOfType<weaponFx::MuzzleFlashLife>();
+    ASSERT_EQ(flashes.size(), 1u);
+    EXPECT_EQ(flashes[0]->transform().parent(), &gun.transform());
+    EXPECT_TRUE(flashes[0]->showing());
+
+    // Twenty seconds of fire: impacts live five seconds and flashes one, so the pool settles at about fifty
+    // impacts and ten flashes, however long the trigger is held.
+    w.seconds(10);
+    const size_t grown = w.world.activeScene().objectCount();
+    std::vector<Ref<GroundMark>> impacts;
+    for (GroundMark* m : w.world.findObjectsOfType<GroundMark>(true)) impacts.emplace_back(m);
+    w.seconds(10);
+    EXPECT_EQ(w.world.activeScene().objectCount(), grown) << "steady fire makes no new objects";
+    // The same impacts, used again: none of them was destroyed and none added.
+    for (const auto& m : impacts) EXPECT_TRUE(m) << "a pooled impact was destroyed";
+    EXPECT_EQ(w.world.findObjectsOfType<GroundMark>(true).size(), impacts.size());
+    EXPECT_LE(grown - objectsBefore, 70u);
+    EXPECT_LE(gun.ammo, 800);
+    EXPECT_LE(w.world.findObjectsOfType<GroundMark>().size(), 52u);
+    // A reused flash shows again from its start, and its renderers go off after the brief flash.
+    int showing = 0;
+    for (const auto* f : w.world.findObjectsOfType<weaponFx::MuzzleFlashLife>()) showing += f->showing() ? 1 : 0;
+    EXPECT_LE(showing, 1);
+
+    w.input->setButton("Fire1", false);
+    w.seconds(5.5);
+    // Everything went back: nothing left out, all idle under the pool's container.
+    EXPECT_EQ(pool.lentCount(), 0);
+    EXPECT_TRUE(w.world.findObjectsOfType<GroundMark>().empty());
+    EXPECT_TRUE(w.world.findObjectsOfType<weaponFx::MuzzleFlashLife>().empty());
+    EXPECT_EQ(w.world.find("tracer"), nullptr);
+    EXPECT_GE(pool.pooledCount(gun.groundHit->name), 48);
 }
