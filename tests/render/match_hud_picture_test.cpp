@@ -15,6 +15,7 @@
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "support/picture.hpp"
+#include "support/screen_shape.hpp"
 
 using namespace zen;
 namespace hud = zen::content::hud;
@@ -22,13 +23,7 @@ using P = PlayerPrefsManager;
 
 namespace {
 
-struct Shape {
-    const char* name;
-    ivec2 size;
-    SafeInsets insets;
-};
-
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
+using Shape = test::ScreenShape;
 
 class MatchHudPicture : public test::OffscreenTest, public ::testing::WithParamInterface<Shape> {
 protected:

@@ -11,6 +11,7 @@
 #include "game/menus/Splash.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "support/picture.hpp"
+#include "support/screen_shape.hpp"
 
 using namespace zen;
 using P = PlayerPrefsManager;
@@ -90,11 +91,7 @@ TEST_F(MenusRender, SplashAndEveryMenuScreen) {
 }
 
 // The screens a player meets most, on phone shapes: a notched 20:9 phone and a short wide window.
-struct PhoneShape {
-    const char* name;
-    ivec2 size;
-    SafeInsets insets;
-};
+using PhoneShape = test::ScreenShape;
 
 class MenusPhoneRender : public MenusRender, public ::testing::WithParamInterface<PhoneShape> {
 protected:

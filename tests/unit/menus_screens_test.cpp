@@ -21,6 +21,7 @@
 #include "game/misc/PlayServices.hpp"
 #include "game/profile/GameData.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
+#include "support/screen_shape.hpp"
 #include "unit/menus_fixture.hpp"
 
 using namespace zen;
@@ -28,11 +29,7 @@ using P = PlayerPrefsManager;
 
 namespace {
 
-struct Shape {
-    const char* name;
-    ivec2 size;
-    SafeInsets insets;
-};
+using Shape = test::ScreenShape;
 
 // 16:9, 19.5:9, 20:9 with a notch on each side, 21:9, a short wide window and a 4:3 tablet.
 const Shape kShapes[] = {{"1280x720", {1280, 720}, {}},
