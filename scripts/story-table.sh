@@ -5,6 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-$root/build/zentra}
+command -v sqlite3 >/dev/null || { echo "story-table: needs the sqlite3 command (Debian package sqlite3)" >&2; exit 2; }
+[ -x "$bin" ] || { echo "story-table: no game binary at $bin (run scripts/build.sh first)" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
