@@ -10,7 +10,7 @@
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/prefs/pref_store.hpp"
-#include "game/opponents/OpponentTemplates.hpp"
+#include "content/templates/OpponentTemplates.hpp"
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"

@@ -22,11 +22,11 @@
 #include "game/gameplay/VSMode.hpp"
 #include "game/misc/ObjectPool.hpp"
 #include "game/misc/shotTracer.hpp"
-#include "game/opponents/OpponentTemplates.hpp"
-#include "game/player/PlayerTemplate.hpp"
+#include "content/templates/OpponentTemplates.hpp"
+#include "content/templates/PlayerTemplate.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
-#include "game/weapons/WeaponTemplates.hpp"
+#include "content/templates/WeaponTemplates.hpp"
 #include "game/weapons/wepPickup.hpp"
 
 namespace zen::content {

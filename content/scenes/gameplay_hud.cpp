@@ -16,7 +16,7 @@
 #include "engine/render/procedural_textures.hpp"
 #include "game/gameplay/FocusPause.hpp"
 #include "game/gameplay/GameStateManager.hpp"
-#include "game/gameplay/InfoDialoge.hpp"
+#include "game/menus/InfoDialoge.hpp"
 #include "game/gameplay/KillFeed.hpp"
 #include "game/gameplay/LevelObjective.hpp"
 #include "game/gameplay/SetPlayerInfo.hpp"

@@ -14,7 +14,7 @@
 #include "engine/render/render_system.hpp"
 #include "engine/render/renderers.hpp"
 #include "engine/sdk/path_follower.hpp"
-#include "game/gameplay/InfoDialoge.hpp"
+#include "game/menus/InfoDialoge.hpp"
 #include "game/gameplay/LevelObjective.hpp"
 #include "game/menus/ControlsSettings.hpp"
 #include "game/menus/EnergyBar.hpp"

@@ -10,7 +10,7 @@
 #include "engine/render/renderers.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/imgui.hpp"
-#include "game/weapons/WeaponTemplates.hpp"
+#include "content/templates/WeaponTemplates.hpp"
 
 namespace zen::content {
 namespace {

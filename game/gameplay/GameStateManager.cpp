@@ -8,7 +8,7 @@
 
 #include "game/ads/AdsManager.hpp"
 #include "game/gameplay/LevelManager.hpp"
-#include "game/gameplay/SetName.hpp"
+#include "game/combat/SetName.hpp"
 #include "game/gameplay/SetPlayerInfo.hpp"
 #include "game/menus/SenstivitySettings.hpp"
 #include "game/menus/TopBarScript.hpp"

@@ -9,7 +9,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/ui/controls.hpp"
-#include "game/gameplay/InfoDialoge.hpp"
+#include "game/menus/InfoDialoge.hpp"
 
 namespace zen {
 

@@ -11,7 +11,7 @@
 #include "game/gameplay/LeveFailWaitRadial.hpp"
 #include "game/gameplay/LevelObjective.hpp"
 #include "game/gameplay/SCLevel01.hpp"
-#include "game/gameplay/SetName.hpp"
+#include "game/combat/SetName.hpp"
 #include "game/misc/TextTyper.hpp"
 #include "game/opponents/EnemyShoot.hpp"
 #include "game/opponents/botAi.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/ads/AdsManager.hpp"
-#include "game/gameplay/InfoDialoge.hpp"
+#include "game/menus/InfoDialoge.hpp"
 #include "game/menus/GearSelection.hpp"
 #include "game/menus/MenuCommon.hpp"
 #include "game/menus/TopBarScript.hpp"

@@ -1,7 +1,7 @@
 #include "game/menus/MainMenu.hpp"
 
 #include "game/ads/AdsManager.hpp"
-#include "game/gameplay/InfoDialoge.hpp"
+#include "game/menus/InfoDialoge.hpp"
 #include "game/menus/LinkSettings.hpp"
 #include "game/menus/MenuCommon.hpp"
 #include "game/menus/Settings.hpp"

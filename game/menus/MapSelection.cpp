@@ -4,7 +4,7 @@
 
 #include "engine/render/render_system.hpp"
 #include "game/ads/AdsManager.hpp"
-#include "game/gameplay/InfoDialoge.hpp"
+#include "game/menus/InfoDialoge.hpp"
 #include "game/menus/MenuCommon.hpp"
 #include "game/menus/TopBarScript.hpp"
 #include "game/profile/GameData.hpp"

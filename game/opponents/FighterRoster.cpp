@@ -1,7 +1,7 @@
 #include "game/opponents/FighterRoster.hpp"
 
 #include "game/opponents/zombieAi.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/tpEffect.hpp"
 
 namespace zen {
 

@@ -5,13 +5,13 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/gameplay/GameStateManager.hpp"
-#include "game/gameplay/SetName.hpp"
+#include "game/combat/SetName.hpp"
 #include "game/misc/ObjectPool.hpp"
 #include "game/misc/shotTracer.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/opponents/FighterRoster.hpp"
 #include "game/player/characterControls.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen {

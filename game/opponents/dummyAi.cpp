@@ -6,14 +6,14 @@
 #include "engine/audio/audio.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/KillFeed.hpp"
-#include "game/gameplay/SetName.hpp"
+#include "game/combat/SetName.hpp"
 #include "game/gameplay/SurvivalMode.hpp"
 #include "game/gameplay/VSMode.hpp"
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/randomTexture.hpp"
 #include "game/opponents/zombieAi.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
-#include "game/weapons/cosmeticMan.hpp"
+#include "game/combat/cosmeticMan.hpp"
 
 namespace zen {
 

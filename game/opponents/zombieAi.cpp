@@ -4,7 +4,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "game/opponents/FighterRoster.hpp"
 #include "game/player/characterControls.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/tpEffect.hpp"
 
 namespace zen {
 

@@ -10,12 +10,12 @@
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/imgui.hpp"
 #include "game/gameplay/GameStateManager.hpp"
-#include "game/gameplay/SetName.hpp"
+#include "game/combat/SetName.hpp"
 #include "game/player/DamageIndicator.hpp"
-#include "game/player/camRecoil.hpp"
+#include "game/combat/camRecoil.hpp"
 #include "game/player/mouseLook.hpp"
-#include "game/player/ragDoll.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/ragDoll.hpp"
+#include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen {

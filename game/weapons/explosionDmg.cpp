@@ -1,8 +1,8 @@
 #include "game/weapons/explosionDmg.hpp"
 
 #include "engine/physics/physics.hpp"
-#include "game/gameplay/SetName.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/SetName.hpp"
+#include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/opponentLink.hpp"
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio.hpp"
-#include "game/player/camRecoil.hpp"
+#include "game/combat/camRecoil.hpp"
 #include "game/weapons/weaponFx.hpp"
 
 namespace zen {

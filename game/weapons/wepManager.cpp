@@ -2,8 +2,8 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/physics/physics.hpp"
-#include "game/player/camRecoil.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/camRecoil.hpp"
+#include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/gunScript.hpp"
 #include "game/weapons/opponentLink.hpp"

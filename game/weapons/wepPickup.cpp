@@ -6,7 +6,7 @@
 #include "engine/physics/collider.hpp"
 #include "game/menus/TopBarScript.hpp"
 #include "game/player/characterControls.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "game/weapons/wepItems.hpp"

@@ -15,7 +15,7 @@
 #include "engine/sdk/ads_video.hpp"
 #include "engine/ui/controls.hpp"
 #include "game/ads/AdsManager.hpp"
-#include "game/gameplay/InfoDialoge.hpp"
+#include "game/menus/InfoDialoge.hpp"
 #include "game/menus/GearSelection.hpp"
 #include "game/menus/LevelSelect.hpp"
 #include "game/menus/MainMenu.hpp"

@@ -27,7 +27,7 @@
 #include "engine/render/render_system.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/ui_system.hpp"
-#include "game/gameplay/SetName.hpp"
+#include "game/combat/SetName.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/player/mouseLook.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"

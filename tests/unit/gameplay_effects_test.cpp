@@ -7,7 +7,7 @@
 #include "engine/ui/controls.hpp"
 #include "game/ads/AdsManager.hpp"
 #include "game/gameplay/GameStateManager.hpp"
-#include "game/gameplay/InfoDialoge.hpp"
+#include "game/menus/InfoDialoge.hpp"
 #include "game/gameplay/LeveFailWaitRadial.hpp"
 #include "game/gameplay/LevelLoader.hpp"
 #include "game/gameplay/LevelManager.hpp"

@@ -3,7 +3,7 @@
 
 #include "engine/sdk/path_follower.hpp"
 #include "game/ads/AdsManager.hpp"
-#include "game/gameplay/InfoDialoge.hpp"
+#include "game/menus/InfoDialoge.hpp"
 #include "game/menus/LinkSettings.hpp"
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/TopBarScript.hpp"

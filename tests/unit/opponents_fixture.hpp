@@ -14,7 +14,7 @@
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/controls.hpp"
 #include "game/gameplay/GameStateManager.hpp"
-#include "game/gameplay/SetName.hpp"
+#include "game/combat/SetName.hpp"
 #include "game/gameplay/SurvivalMode.hpp"
 #include "game/gameplay/VSMode.hpp"
 #include "game/opponents/botAi.hpp"
@@ -22,7 +22,7 @@
 #include "game/opponents/randomTexture.hpp"
 #include "game/opponents/zombieAi.hpp"
 #include "game/player/characterControls.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/weapons/cosmeticMan.hpp"
+#include "game/combat/cosmeticMan.hpp"
 #include "opponents_fixture.hpp"
 
 using namespace zen;

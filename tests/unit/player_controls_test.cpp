@@ -5,7 +5,7 @@
 
 #include "engine/physics/physics_world.hpp"
 #include "game/gameplay/GameStateManager.hpp"
-#include "game/gameplay/SetName.hpp"
+#include "game/combat/SetName.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "player_fixture.hpp"
 

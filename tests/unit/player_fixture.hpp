@@ -12,11 +12,11 @@
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/ui_system.hpp"
-#include "game/player/camRecoil.hpp"
+#include "game/combat/camRecoil.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/player/mouseLook.hpp"
-#include "game/player/ragDoll.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/ragDoll.hpp"
+#include "game/combat/tpEffect.hpp"
 #include "support/probe.hpp"
 
 namespace zen::test {

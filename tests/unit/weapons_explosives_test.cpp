@@ -2,8 +2,8 @@
 #include "weapons_fixture.hpp"
 
 #include "game/player/characterControls.hpp"
-#include "game/player/tpEffect.hpp"
-#include "game/weapons/WeaponTemplates.hpp"
+#include "game/combat/tpEffect.hpp"
+#include "content/templates/WeaponTemplates.hpp"
 #include "game/weapons/explosionDmg.hpp"
 #include "game/weapons/projectile.hpp"
 

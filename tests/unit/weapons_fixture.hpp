@@ -11,7 +11,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/prefs/pref_store.hpp"
-#include "game/gameplay/SetName.hpp"
+#include "game/combat/SetName.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/gunScript.hpp"
 #include "game/weapons/opponentLink.hpp"

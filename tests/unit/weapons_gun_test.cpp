@@ -2,7 +2,7 @@
 #include "weapons_fixture.hpp"
 
 #include "engine/render/renderers.hpp"
-#include "game/weapons/WeaponTemplates.hpp"
+#include "content/templates/WeaponTemplates.hpp"
 #include "game/misc/ObjectPool.hpp"
 #include "game/misc/shotTracer.hpp"
 #include "game/weapons/weaponFx.hpp"

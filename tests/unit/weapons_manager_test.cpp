@@ -3,7 +3,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/audio/synth.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/tpEffect.hpp"
 
 using namespace zen;
 using namespace zen::weapons_test;

@@ -4,12 +4,12 @@
 #include <set>
 
 #include "engine/render/renderers.hpp"
-#include "game/opponents/OpponentTemplates.hpp"
-#include "game/player/PlayerTemplate.hpp"
+#include "content/templates/OpponentTemplates.hpp"
+#include "content/templates/PlayerTemplate.hpp"
 #include "game/weapons/GunSkins.hpp"
 #include "game/weapons/SniperTexture.hpp"
-#include "game/weapons/WeaponTemplates.hpp"
-#include "game/weapons/cosmeticMan.hpp"
+#include "content/templates/WeaponTemplates.hpp"
+#include "game/combat/cosmeticMan.hpp"
 #include "game/weapons/skinMan.hpp"
 #include "game/weapons/projectile.hpp"
 #include "game/weapons/wepItems.hpp"

@@ -1,4 +1,4 @@
-#include "game/player/tpEffect.hpp"
+#include "game/combat/tpEffect.hpp"
 
 #include "engine/audio/audio.hpp"
 #include "engine/physics/rigidbody.hpp"

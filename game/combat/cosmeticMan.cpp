@@ -1,4 +1,4 @@
-#include "game/weapons/cosmeticMan.hpp"
+#include "game/combat/cosmeticMan.hpp"
 
 namespace zen {
 

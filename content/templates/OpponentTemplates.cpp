@@ -1,4 +1,4 @@
-#include "game/opponents/OpponentTemplates.hpp"
+#include "content/templates/OpponentTemplates.hpp"
 
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
@@ -9,9 +9,9 @@
 #include "engine/physics/ragdoll.hpp"
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"
-#include "game/gameplay/SetName.hpp"
-#include "game/weapons/WeaponTemplates.hpp"
-#include "game/weapons/cosmeticMan.hpp"
+#include "game/combat/SetName.hpp"
+#include "content/templates/WeaponTemplates.hpp"
+#include "game/combat/cosmeticMan.hpp"
 #include "game/misc/PrimitiveKit.hpp"
 #include "game/opponents/BodyshotDetector.hpp"
 #include "game/opponents/botAi.hpp"
@@ -19,9 +19,9 @@
 #include "game/opponents/idleVoice.hpp"
 #include "game/opponents/randomTexture.hpp"
 #include "game/opponents/zombieAi.hpp"
-#include "game/player/ragDoll.hpp"
+#include "game/combat/ragDoll.hpp"
 #include "game/player/stepSounds.hpp"
-#include "game/player/tpEffect.hpp"
+#include "game/combat/tpEffect.hpp"
 
 namespace zen {
 

@@ -1,4 +1,4 @@
-#include "game/gameplay/InfoDialoge.hpp"
+#include "game/menus/InfoDialoge.hpp"
 
 #include "game/menus/Splash.hpp"
 

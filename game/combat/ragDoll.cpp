@@ -1,4 +1,4 @@
-#include "game/player/ragDoll.hpp"
+#include "game/combat/ragDoll.hpp"
 
 #include "engine/audio/audio.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/player/camRecoil.hpp"
+#include "game/combat/camRecoil.hpp"
 
 namespace zen {
 

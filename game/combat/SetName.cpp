@@ -1,4 +1,4 @@
-#include "game/gameplay/SetName.hpp"
+#include "game/combat/SetName.hpp"
 
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"

@@ -1,4 +1,4 @@
-#include "game/weapons/WeaponTemplates.hpp"
+#include "content/templates/WeaponTemplates.hpp"
 
 #include <map>
 #include <string>
@@ -17,7 +17,7 @@
 #include "game/misc/PrimitiveKit.hpp"
 #include "game/misc/RotateAround.hpp"
 #include "game/player/aimScript.hpp"
-#include "game/player/camRecoil.hpp"
+#include "game/combat/camRecoil.hpp"
 #include "game/weapons/GunSkins.hpp"
 #include "game/weapons/SniperTexture.hpp"
 #include "game/weapons/attachMan.hpp"
