@@ -14,6 +14,7 @@
 
 #include "engine/core/drawn_poses.hpp"
 #include "engine/core/event.hpp"
+#include "engine/core/event_hub.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/input/input.hpp"
@@ -107,6 +108,8 @@ public:
     std::shared_ptr<AsyncOperation> loadSceneAsync(int buildIndex);
     // Raised after a scene became active and its objects woke up.
     Event<Scene&> sceneLoaded;
+    // Typed messages between the parts of the game running in this world (deaths, kills, cash...).
+    EventHub& events() { return events_; }
 
     // ---- used by components ----
     void addInvoke(Component& owner, std::string_view name, std::function<void()> fn, double delay, double rate,
@@ -123,6 +126,7 @@ public:
     void refreshActive(GameObject& object);
 
 private:
+    EventHub events_;
     struct Registry {
         std::vector<Component*> items;
         size_t holes = 0;
