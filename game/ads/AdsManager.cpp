@@ -1,11 +1,6 @@
 #include "game/ads/AdsManager.hpp"
 
 #include "game/ads/AdsBuildSettings.hpp"
-#include "game/gameplay/GameStateManager.hpp"
-#include "game/menus/GearSelection.hpp"
-#include "game/menus/LevelSelect.hpp"
-#include "game/menus/MainMenu.hpp"
-#include "game/menus/MapSelection.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen {
@@ -196,111 +191,80 @@ void AdsManager::ShowVexelAd() {
     if (networks) networks->vexelShow();
 }
 
-void AdsManager::ShowVexelRewardedVideo(void (AdsManager::*callback)(ShowResult)) {
+void AdsManager::ShowVexelRewardedVideo(Callback callback, RewardHandler handler) {
     if (!networks || !networks->vexelIsReady(RewardedPlacement)) return;
     Ref<AdsManager> self = this;
-    networks->vexelShow(RewardedPlacement, [self, callback](ShowResult r) {
-        if (AdsManager* m = self.get()) (m->*callback)(r);
+    networks->vexelShow(RewardedPlacement, [self, callback, handler = std::move(handler)](ShowResult r) {
+        if (AdsManager* m = self.get()) (m->*callback)(r, handler);
     });
 }
 
-void AdsManager::ShowVexelRewardedVideoForDoubleReward() {
-    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForDoubleReward);
+void AdsManager::ShowVexelRewardedVideoForDoubleReward(RewardHandler handler) {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForDoubleReward, std::move(handler));
 }
-void AdsManager::ShowVexelRewardedVideoForCharacterSelectCoins() {
-    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForCharacterSelectCoins);
+void AdsManager::ShowVexelRewardedVideoForCharacterSelectCoins(RewardHandler handler) {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForCharacterSelectCoins, std::move(handler));
 }
-void AdsManager::ShowVexelRewardedVideoForGunSelectCoins() {
-    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForGunSelectCoins);
+void AdsManager::ShowVexelRewardedVideoForGunSelectCoins(RewardHandler handler) {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForGunSelectCoins, std::move(handler));
 }
-void AdsManager::ShowVexelRewardedVideoForMainMenu() { ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForMainMenu); }
-void AdsManager::ShowVexelRewardedVideoForLevelSelection() {
-    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForLevelSelection);
+void AdsManager::ShowVexelRewardedVideoForMainMenu(RewardHandler handler) {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForMainMenu, std::move(handler));
+}
+void AdsManager::ShowVexelRewardedVideoForLevelSelection(RewardHandler handler) {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForLevelSelection, std::move(handler));
 }
 void AdsManager::ShowVexelRewardedVideoForGameplayCoins() {
-    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForGameplayCoins);
+    ShowVexelRewardedVideo(&AdsManager::gameplayCoinsResult, nullptr);
 }
-void AdsManager::ShowVexelRewardedVideoForSkipLevel() { ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForSkipLevel); }
-
-void AdsManager::AdCallbackhandlerForDoubleReward(ShowResult result) {
-    // The video may end after the results screen has gone; then there is nobody left to pay.
-    GameStateManager* gsm = GameStateManager::instance.get();
-    if (!gsm) {
-        log::warn("AdsManager: double-reward video ended with no game state controller in the scene");
-        return;
-    }
-    if (result == ShowResult::Finished)
-        gsm->DoubleTheReward();
-    else
-        gsm->RewardedVideoFailed();
+void AdsManager::ShowVexelRewardedVideoForSkipLevel(RewardHandler handler) {
+    ShowVexelRewardedVideo(&AdsManager::AdCallbackhandlerForSkipLevel, std::move(handler));
 }
 
 namespace {
-// The screen that offered a video may have been closed while it played; then nobody is paid.
-template <class Screen>
-Screen* offeringScreen(World& world, const char* name) {
-    Screen* screen = world.findObjectOfType<Screen>();
-    if (!screen) log::debug("AdsManager: no {} open for this video's result", name);
-    return screen;
+// Hands a result to the side that asked for the video. The screen or controller may have gone while the
+// video played; then nobody is paid and the handler says so.
+bool deliver(const RewardHandler& handler, ShowResult result) { return handler && handler(result); }
+
+// A screen's flow: its handler pays or declines, and a watched video leaves the flow's line.
+void deliverToScreen(const RewardHandler& handler, ShowResult result, const char* screen, const char* handlerLine) {
+    if (!deliver(handler, result)) {
+        log::debug("AdsManager: no {} open for this video's result", screen);
+        return;
+    }
+    if (result == ShowResult::Finished) log::info("{}", handlerLine);
 }
 }  // namespace
 
-void AdsManager::AdCallbackhandlerForCharacterSelectCoins(ShowResult result) {
-    MapSelection* screen = offeringScreen<MapSelection>(world(), "MapSelection");
-    if (!screen) return;
-    if (result == ShowResult::Finished) {
-        screen->YesCharacterSelectionReward();
-        log::info("Character Select Handler");
-    } else {
-        screen->NoCharacterSelectionReward();
-    }
+void AdsManager::AdCallbackhandlerForDoubleReward(ShowResult result, const RewardHandler& handler) {
+    // The video may end after the results screen has gone; then there is nobody left to pay.
+    if (!deliver(handler, result))
+        log::warn("AdsManager: double-reward video ended with no game state controller in the scene");
 }
 
-void AdsManager::AdCallbackhandlerForGunSelectCoins(ShowResult result) {
-    GearSelection* screen = offeringScreen<GearSelection>(world(), "GearSelection");
-    if (!screen) return;
-    if (result == ShowResult::Finished) {
-        screen->YesGunSelectionReward();
-        log::info("Character Select Handler");
-    } else {
-        screen->NoGunSelectionReward();
-    }
+void AdsManager::AdCallbackhandlerForCharacterSelectCoins(ShowResult result, const RewardHandler& handler) {
+    deliverToScreen(handler, result, "MapSelection", "Character Select Handler");
 }
 
-void AdsManager::AdCallbackhandlerForMainMenu(ShowResult result) {
-    MainMenu* screen = offeringScreen<MainMenu>(world(), "MainMenu");
-    if (!screen) return;
-    if (result == ShowResult::Finished) {
-        screen->YesMainMenuReward();
-        log::info("Main Menu Handler");
-    } else {
-        screen->NoMainMenuReward();
-    }
+void AdsManager::AdCallbackhandlerForGunSelectCoins(ShowResult result, const RewardHandler& handler) {
+    deliverToScreen(handler, result, "GearSelection", "Character Select Handler");
 }
 
-void AdsManager::AdCallbackhandlerForLevelSelection(ShowResult result) {
-    LevelSelect* screen = offeringScreen<LevelSelect>(world(), "LevelSelect");
-    if (!screen) return;
-    if (result == ShowResult::Finished) {
-        screen->YesLevelSelectReward();
-        log::info("Level Selection Handler");
-    } else {
-        screen->NoLevelSelectReward();
-    }
+void AdsManager::AdCallbackhandlerForMainMenu(ShowResult result, const RewardHandler& handler) {
+    deliverToScreen(handler, result, "MainMenu", "Main Menu Handler");
 }
 
-void AdsManager::AdCallbackhandlerForSkipLevel(ShowResult result) {
+void AdsManager::AdCallbackhandlerForLevelSelection(ShowResult result, const RewardHandler& handler) {
+    deliverToScreen(handler, result, "LevelSelect", "Level Selection Handler");
+}
+
+void AdsManager::AdCallbackhandlerForSkipLevel(ShowResult result, const RewardHandler& handler) {
     // As with the double reward: a level left while the video played has nobody left to skip it.
-    GameStateManager* gsm = GameStateManager::instance.get();
-    if (!gsm) {
+    if (!deliver(handler, result))
         log::warn("AdsManager: skip-level video ended with no game state controller in the scene");
-        return;
-    }
-    if (result == ShowResult::Finished)
-        gsm->SkipTheLevel();
-    else
-        gsm->RewardedVideoFailed();
 }
+
+void AdsManager::gameplayCoinsResult(ShowResult result, const RewardHandler&) { AdCallbackhandlerForGameplayCoins(result); }
 
 void AdsManager::AdCallbackhandlerForGameplayCoins(ShowResult result) {
     // No screen pays gameplay coins; the video only leaves a trace.

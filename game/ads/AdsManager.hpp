@@ -1,8 +1,9 @@
 #pragma once
 // The one ad manager of a run. It keeps a banner at the top of the screen, preloads an interstitial and
 // the rewarded video, shows interstitials when a results screen or a back button asks, and routes the
-// rewarded videos: a video-ads result calls the offering screen's handler at once, a display-ads reward
-// only raises a flag that the offering screen polls once per frame and clears before paying.
+// rewarded videos: a video-ads result goes at once to the handler the offering screen or controller handed
+// over with its request, a display-ads reward only raises a flag that the offering screen polls once per
+// frame and clears before paying. The manager knows none of the screens it pays.
 // The SDKs sit behind AdNetworks so the manager works the same with the stand-ins, a device or a test.
 #include <functional>
 #include <memory>
@@ -18,6 +19,11 @@ namespace zen {
 enum class ShowResult { Finished, Skipped, Failed };
 
 enum class AdMode { TestMode = 0, LiveMode = 1 };
+
+// What the side that asked for a rewarded video does with its result: it pays for Finished and says no
+// for the rest. It answers false when nobody is left to act on the result (the screen or the controller
+// that asked has gone while the video played), and an empty handler means the same.
+using RewardHandler = std::function<bool(ShowResult)>;
 
 // What the manager asks of the two SDKs. The set-up and display-ads object calls have defaults so that a
 // network without those objects (a recording fake) only implements the ready and show calls.
@@ -118,20 +124,21 @@ public:
     // ---- video ads ----
     bool IsVexelAdReady() const;  // default placement
     void ShowVexelAd();
-    void ShowVexelRewardedVideoForDoubleReward();
-    void ShowVexelRewardedVideoForCharacterSelectCoins();
-    void ShowVexelRewardedVideoForGunSelectCoins();
-    void ShowVexelRewardedVideoForMainMenu();
-    void ShowVexelRewardedVideoForLevelSelection();
-    void ShowVexelRewardedVideoForGameplayCoins();
-    void ShowVexelRewardedVideoForSkipLevel();
-    void AdCallbackhandlerForDoubleReward(ShowResult result);
-    void AdCallbackhandlerForCharacterSelectCoins(ShowResult result);
-    void AdCallbackhandlerForGunSelectCoins(ShowResult result);
-    void AdCallbackhandlerForMainMenu(ShowResult result);
-    void AdCallbackhandlerForLevelSelection(ShowResult result);
+    // Each flow's video is shown with its own result callback, which hands the result to `handler`.
+    void ShowVexelRewardedVideoForDoubleReward(RewardHandler handler);
+    void ShowVexelRewardedVideoForCharacterSelectCoins(RewardHandler handler);
+    void ShowVexelRewardedVideoForGunSelectCoins(RewardHandler handler);
+    void ShowVexelRewardedVideoForMainMenu(RewardHandler handler);
+    void ShowVexelRewardedVideoForLevelSelection(RewardHandler handler);
+    void ShowVexelRewardedVideoForGameplayCoins();  // nobody pays gameplay coins
+    void ShowVexelRewardedVideoForSkipLevel(RewardHandler handler);
+    void AdCallbackhandlerForDoubleReward(ShowResult result, const RewardHandler& handler);
+    void AdCallbackhandlerForCharacterSelectCoins(ShowResult result, const RewardHandler& handler);
+    void AdCallbackhandlerForGunSelectCoins(ShowResult result, const RewardHandler& handler);
+    void AdCallbackhandlerForMainMenu(ShowResult result, const RewardHandler& handler);
+    void AdCallbackhandlerForLevelSelection(ShowResult result, const RewardHandler& handler);
     void AdCallbackhandlerForGameplayCoins(ShowResult result);
-    void AdCallbackhandlerForSkipLevel(ShowResult result);
+    void AdCallbackhandlerForSkipLevel(ShowResult result, const RewardHandler& handler);
 
     // ---- display-ads events ----
     void HandleAdLoaded();
@@ -166,7 +173,9 @@ protected:
     unsigned frameHooks() const override { return 0; }
 
 private:
-    void ShowVexelRewardedVideo(void (AdsManager::*callback)(ShowResult));
+    using Callback = void (AdsManager::*)(ShowResult, const RewardHandler&);
+    void ShowVexelRewardedVideo(Callback callback, RewardHandler handler);
+    void gameplayCoinsResult(ShowResult result, const RewardHandler&);
     bool active_ = false;  // false for a duplicate that removed itself
 };
 

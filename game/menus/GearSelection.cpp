@@ -145,10 +145,8 @@ void GearSelection::BuyCharacter() {
 
 void GearSelection::GetFreeCoins() {
     menus::playClick(buttonAudioSource);
-    Ref<GearSelection> self = this;
-    menus::offerFreeCoins(AdsManager::PurposeGunSelection, &AdsManager::ShowVexelRewardedVideoForGunSelectCoins, [self] {
-        if (self) self->NoGunSelectionReward();
-    });
+    menus::offerFreeCoins(AdsManager::PurposeGunSelection, &AdsManager::ShowVexelRewardedVideoForGunSelectCoins,
+                          menus::rewardHandler(*this, &GearSelection::YesGunSelectionReward, &GearSelection::NoGunSelectionReward));
 }
 
 void GearSelection::YesGunSelectionReward() {

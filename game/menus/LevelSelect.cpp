@@ -151,10 +151,8 @@ void LevelSelect::CharacterSelection() {
 
 void LevelSelect::GetFreeCoins() {
     menus::playClick(buttonAudioSource);
-    Ref<LevelSelect> self = this;
-    menus::offerFreeCoins(AdsManager::PurposeLevelSelection, &AdsManager::ShowVexelRewardedVideoForLevelSelection, [self] {
-        if (self) self->NoLevelSelectReward();
-    });
+    menus::offerFreeCoins(AdsManager::PurposeLevelSelection, &AdsManager::ShowVexelRewardedVideoForLevelSelection,
+                          menus::rewardHandler(*this, &LevelSelect::YesLevelSelectReward, &LevelSelect::NoLevelSelectReward));
 }
 
 void LevelSelect::YesLevelSelectReward() {

@@ -52,10 +52,8 @@ void MainMenu::InitializeName() {
 
 void MainMenu::GetFreeCoins() {
     menus::playClick(buttonAudioSource);
-    Ref<MainMenu> self = this;
-    menus::offerFreeCoins(AdsManager::PurposeMainMenu, &AdsManager::ShowVexelRewardedVideoForMainMenu, [self] {
-        if (self) self->NoMainMenuReward();
-    });
+    menus::offerFreeCoins(AdsManager::PurposeMainMenu, &AdsManager::ShowVexelRewardedVideoForMainMenu,
+                          menus::rewardHandler(*this, &MainMenu::YesMainMenuReward, &MainMenu::NoMainMenuReward));
 }
 
 void MainMenu::YesMainMenuReward() {

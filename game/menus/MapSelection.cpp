@@ -117,10 +117,8 @@ void MapSelection::BuyCharacter() {
 
 void MapSelection::GetFreeCoins() {
     menus::playClick(buttonAudioSource);
-    Ref<MapSelection> self = this;
-    menus::offerFreeCoins(AdsManager::PurposeCharacterSelection, &AdsManager::ShowVexelRewardedVideoForCharacterSelectCoins, [self] {
-        if (self) self->NoCharacterSelectionReward();
-    });
+    menus::offerFreeCoins(AdsManager::PurposeCharacterSelection, &AdsManager::ShowVexelRewardedVideoForCharacterSelectCoins,
+                          menus::rewardHandler(*this, &MapSelection::YesCharacterSelectionReward, &MapSelection::NoCharacterSelectionReward));
 }
 
 void MapSelection::YesCharacterSelectionReward() {

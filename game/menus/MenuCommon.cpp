@@ -54,23 +54,26 @@ bool openAddress(World& world, std::string_view url) { return world.app().openUr
 
 std::string storePage(std::string_view packageId) { return std::string(links::kStoreDetailsUrl) + std::string(packageId); }
 
-void offerFreeCoins(int purpose, void (AdsManager::*showVexel)(), const std::function<void()>& no) {
+void offerFreeCoins(int purpose, void (AdsManager::*showVexel)(RewardHandler), const RewardHandler& handler) {
+    const auto noVideo = [&handler] {
+        if (handler) handler(ShowResult::Failed);
+    };
     AdsManager* ads = AdsManager::instance.get();
     if (!ads) {
         log::info("free coins: no ad manager in this run, no video to offer");
-        if (no) no();
+        noVideo();
         return;
     }
-    // The manager's own video-ads flow, so its callback finds the screen and logs the handler line.
+    // The manager's own video-ads flow, so its callback logs the handler line once the screen is paid.
     if (ads->IsVexelAdReady()) {
-        (ads->*showVexel)();
+        (ads->*showVexel)(handler);
         return;
     }
     if (ads->IsOrbixRewardedVideoLoaded()) {
         ads->ShowOrbixRewardBasedVideo(purpose);
         return;
     }
-    if (no) no();
+    noVideo();
 }
 
 }  // namespace zen::menus

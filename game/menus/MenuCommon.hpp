@@ -10,10 +10,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/ui/controls.hpp"
-
-namespace zen {
-class AdsManager;
-}
+#include "game/ads/AdsManager.hpp"
 
 namespace zen::menus {
 
@@ -40,11 +37,24 @@ bool openAddress(World& world, std::string_view url);
 // The store's details page of the app with this package identifier.
 std::string storePage(std::string_view packageId);
 
+// A screen's handler for the result of the video it asked for: `yes` on a watched video, `no` on any other
+// result. It holds the screen weakly: a screen closed while the video plays is paid nothing (the handler
+// answers false) and nothing is called on it.
+template <class Screen>
+RewardHandler rewardHandler(Screen& screen, void (Screen::*yes)(), void (Screen::*no)()) {
+    return [self = Ref<Screen>(screen), yes, no](ShowResult result) {
+        Screen* s = self.get();
+        if (!s) return false;
+        (s->*(result == ShowResult::Finished ? yes : no))();
+        return true;
+    };
+}
+
 // The free-coins video of a menu screen. With the video-ads SDK ready, the ad manager's `showVexel` plays
-// it and its result reaches the screen's reward handlers; else a loaded display-ads video is shown with
-// `purpose`, whose reward the screen polls as the manager's flag; else (or with no ad manager in this
-// run) `no` runs at once.
-void offerFreeCoins(int purpose, void (AdsManager::*showVexel)(), const std::function<void()>& no);
+// it and its result goes to `handler`; else a loaded display-ads video is shown with `purpose`, whose
+// reward the screen polls as the manager's flag; else (or with no ad manager in this run) the handler
+// hears at once that there is no video.
+void offerFreeCoins(int purpose, void (AdsManager::*showVexel)(RewardHandler), const RewardHandler& handler);
 
 // Every free-coins reward in the menus pays this much, with this message.
 inline constexpr int kFreeCoinsReward = 50;

@@ -1,5 +1,6 @@
 #pragma once
-// The cash and name bar. Whoever changes the cash or the name calls Initialization to refresh it.
+// The cash and name bar. While it shows, it reads the balance again on every CashChanged message of its
+// world; a change of the name (or a screen that owns the bar) calls Initialization to refresh it.
 #include "engine/core/engine.hpp"
 #include "engine/ui/controls.hpp"
 
@@ -16,8 +17,12 @@ public:
     void ShowAdsOnBackButton();
 
 protected:
-    void onEnable() override { Initialization(); }
+    void onEnable() override;
+    void onDisable() override;
     unsigned frameHooks() const override { return 0; }
+
+private:
+    EventHub::Subscription cashChanged_;
 };
 
 }  // namespace zen

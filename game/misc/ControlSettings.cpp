@@ -10,9 +10,6 @@
 #include "engine/input/sdl_input.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/prefs/pref_store.hpp"
-#include "game/player/aimScript.hpp"
-#include "game/player/characterControls.hpp"
-#include "game/player/mouseLook.hpp"
 
 namespace zen {
 namespace {
@@ -154,15 +151,6 @@ void ControlSettings::applyToInput(Input& input) const {
             gyro->setEnabled(s.gyroAim != GyroOff);
         }
     }
-}
-
-void ControlSettings::applyToPlay(World& world) const {
-    // A settings change, not a frame: looking the parts up here is cheap enough. Inactive ones too, so a
-    // character whose view is switched off for now has the new settings when it comes back.
-    for (mouseLook* look : world.findObjectsOfType<mouseLook>(true)) look->applySettings(*this);
-    for (aimScript* aim : world.findObjectsOfType<aimScript>(true)) aim->applySettings(*this);
-    for (characterControls* cc : world.findObjectsOfType<characterControls>(true)) cc->applySettings(*this);
-    applyToInput(world.input());
 }
 
 }  // namespace zen

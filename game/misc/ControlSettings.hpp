@@ -8,6 +8,7 @@
 //
 //   const ControlSettings s = ControlSettings::load();
 //   s.applyToInput(world.input());   // dead zone, pad look speed, gyro sensors
+//   applyToPlay(s, world);           // the look, the aim and the character of a running match
 #include <string_view>
 
 #include "engine/math/math.hpp"
@@ -15,7 +16,6 @@
 namespace zen {
 
 class Input;
-class World;
 
 struct ControlSettings {
     // ---- keys in the profile ----
@@ -74,10 +74,7 @@ struct ControlSettings {
     // Pushes the dead zone, the look speed and the gyro switch to the devices that use them (the SDL
     // gamepads and the device's own gyroscope); other devices are left alone.
     void applyToInput(Input& input) const;
-    // Hands the settings to everything in the world that plays by them (the look, the aim, the character)
-    // and to the input devices, for a change made while a match runs. The parts read the profile by
-    // themselves when they start, so a new match needs no call.
-    void applyToPlay(World& world) const;
+    // A match that runs takes a change through applyToPlay (game/player/ControlsInPlay.hpp).
 
     bool operator==(const ControlSettings&) const = default;
 };

@@ -11,29 +11,23 @@
 #include "engine/core/engine.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/texture.hpp"
+#include "game/combat/aimSight.hpp"
 #include "game/misc/ControlSettings.hpp"
 
 namespace zen {
 
 class mouseLook;
 
-class aimScript : public Component {
+// aimedFOV, aimPosition, objectsToHide and scopeTex, and the aim's state, sit in aimSight.
+class aimScript : public aimSight {
 public:
     float defaultFOV = 60;
-    float aimedFOV = 45;
     float smoothFOV = 10;
     int aimSensitivityDevisor = 2;  // kept for authored data; the look sensitivity is not changed by aiming
     vec3 hipPosition{0};
-    vec3 aimPosition{0};
     float smoothAim = 12.5f;
     Ref<Camera> cam;
-    std::vector<Ref<GameObject>> objectsToHide;
-    TextureRef scopeTex;
     TextureRef crossHair;
-
-    bool isFullyAimed() const { return fullyAimed; }
-    // Whether the player aims this frame (the button held, or toggled on, and not sprinting).
-    bool isAiming() const { return aiming_; }
 
     // Takes the field of view, toggle aim and the crosshair colour from `settings`; the settings page
     // calls it when the player changes something.
@@ -51,9 +45,7 @@ protected:
 private:
     vec2 aimSensitivity{1, 1};
     vec2 defSensitivity{5, 5};
-    bool fullyAimed = false;
 
-    bool aiming_ = false;
     bool toggleAim_ = false;
     bool toggledOn_ = false;  // toggle aim: the last press started aiming
     float authoredDefaultFOV_ = -1;  // defaultFOV as built, before the setting scaled it

@@ -1,6 +1,6 @@
 #include "game/player/moveAnim.hpp"
 
-#include "game/player/aimScript.hpp"
+#include "game/combat/aimSight.hpp"
 #include "game/player/characterControls.hpp"
 
 namespace zen {
@@ -37,7 +37,7 @@ void moveAnim::fixedUpdate() {
     const Input& in = world().input();
     const float s = glm::length(rb->velocity());
     // The view model's aim knows about toggled aim; without one the button is the aim.
-    const aimScript* aim = gameObject().getComponent<aimScript>();
+    const aimSight* aim = gameObject().getComponent<aimSight>();
     const bool aimHeld = aim ? aim->isAiming() : in.getMouseButton(kAimButton);
     const bool holdForAim = pauseWalkOnAim && aimHeld;
 

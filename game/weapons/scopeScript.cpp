@@ -1,7 +1,5 @@
 #include "game/weapons/scopeScript.hpp"
 
-#include "game/player/aimScript.hpp"
-
 namespace zen {
 
 void scopeScript::onEnable() {

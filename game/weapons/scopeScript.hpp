@@ -4,15 +4,14 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/render/texture.hpp"
+#include "game/combat/aimSight.hpp"
 
 namespace zen {
-
-class aimScript;
 
 // The values stay after the sight is taken off.
 class scopeScript : public Component {
 public:
-    Ref<aimScript> wepAim;
+    Ref<aimSight> wepAim;  // the weapon's aimScript
     vec3 newAimPos{0};
     float newFOV = 50;
     TextureRef scopeTexOptional;

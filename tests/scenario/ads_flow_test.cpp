@@ -20,6 +20,7 @@
 #include "game/menus/LevelSelect.hpp"
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/MapSelection.hpp"
+#include "game/menus/MenuCommon.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "scenario/gameplay_fixture.hpp"
 #include "support/probe.hpp"
@@ -65,19 +66,14 @@ struct Flow {
     Screen screen;
     int purpose;
     bool AdsManager::*flag;
-    void (AdsManager::*showVexel)();
     const char* handlerLine;
 };
 
 const Flow kFlows[] = {
-    {"main menu", Screen::MainMenu, AdsManager::PurposeMainMenu, &AdsManager::mainMenuReward,
-     &AdsManager::ShowVexelRewardedVideoForMainMenu, "Main Menu Handler"},
-    {"level selection", Screen::LevelSelect, AdsManager::PurposeLevelSelection, &AdsManager::levelSelectionReward,
-     &AdsManager::ShowVexelRewardedVideoForLevelSelection, "Level Selection Handler"},
-    {"gun selection", Screen::GunSelect, AdsManager::PurposeGunSelection, &AdsManager::gunSelectionReward,
-     &AdsManager::ShowVexelRewardedVideoForGunSelectCoins, "Character Select Handler"},
-    {"map selection", Screen::MapSelect, AdsManager::PurposeCharacterSelection, &AdsManager::characterSelectionReward,
-     &AdsManager::ShowVexelRewardedVideoForCharacterSelectCoins, "Character Select Handler"},
+    {"main menu", Screen::MainMenu, AdsManager::PurposeMainMenu, &AdsManager::mainMenuReward, "Main Menu Handler"},
+    {"level selection", Screen::LevelSelect, AdsManager::PurposeLevelSelection, &AdsManager::levelSelectionReward, "Level Selection Handler"},
+    {"gun selection", Screen::GunSelect, AdsManager::PurposeGunSelection, &AdsManager::gunSelectionReward, "Character Select Handler"},
+    {"map selection", Screen::MapSelect, AdsManager::PurposeCharacterSelection, &AdsManager::characterSelectionReward, "Character Select Handler"},
 };
 
 // The menu scene with the ad manager from the splash and the four screens that offer free coins, each
@@ -138,6 +134,21 @@ struct MenusWithAds {
             case Screen::GunSelect: guns->GetFreeCoins(); break;
             case Screen::MapSelect: maps->GetFreeCoins(); break;
         }
+    }
+    // The handler the screen hands over when it offers its video.
+    RewardHandler handler(Screen s) {
+        switch (s) {
+            case Screen::MainMenu:
+                return menus::rewardHandler(*mainMenu, &MainMenu::YesMainMenuReward, &MainMenu::NoMainMenuReward);
+            case Screen::LevelSelect:
+                return menus::rewardHandler(*levels, &LevelSelect::YesLevelSelectReward, &LevelSelect::NoLevelSelectReward);
+            case Screen::GunSelect:
+                return menus::rewardHandler(*guns, &GearSelection::YesGunSelectionReward, &GearSelection::NoGunSelectionReward);
+            case Screen::MapSelect:
+                return menus::rewardHandler(*maps, &MapSelection::YesCharacterSelectionReward,
+                                            &MapSelection::NoCharacterSelectionReward);
+        }
+        return nullptr;
     }
     std::string message(Screen s) { return infoText[s]->text; }
     void frames(int n) { test::run(world, n); }
@@ -236,7 +247,7 @@ TEST(AdsRewardedFlow, VideoAdsResultCallsTheScreensHandlersAndOnlyAFinishedVideo
             ASSERT_TRUE(m.ads->IsVexelAdReady());
             if (o == Fail) m.video.settings.playFailureRate = 1;
             log::Capture capture;
-            (m.ads->*f.showVexel)();
+            m.offer(f.screen);  // the screen hands its own handler to the manager
             m.frames(1);
             if (o == Watch) {
                 m.seconds(5.1);
@@ -261,20 +272,23 @@ TEST(AdsRewardedFlow, AVideoResultWithTheOfferingScreenGoneOrNoRewardedPlacement
     {
         MenusWithAds m(false, true);
         m.seconds(1);
-        m.ads->ShowVexelRewardedVideoForMainMenu();
+        log::Capture capture;
+        m.mainMenu->GetFreeCoins();
         m.frames(1);
+        ASSERT_TRUE(m.video.isShowing());
         m.world.destroy(m.mainMenu->gameObject());
         m.seconds(5.1);
         m.video.screen().closeButton()->click();
         m.frames(2);
         EXPECT_EQ(P::GetCash(), 0);
+        EXPECT_EQ(capture.count("Main Menu Handler"), 0);
     }
     {
         // The default placement is ready but the rewarded one is not: nothing shows, nobody is called.
         MenusWithAds m(false, true);
         m.video.settings.fillRate = 0;
         m.seconds(1);
-        m.ads->ShowVexelRewardedVideoForLevelSelection();
+        m.ads->ShowVexelRewardedVideoForLevelSelection(m.handler(Screen::LevelSelect));
         m.frames(2);
         EXPECT_FALSE(m.video.isShowing());
         EXPECT_EQ(m.message(Screen::LevelSelect), "");

@@ -275,6 +275,50 @@ TEST(AdsManagerLog, EveryDisplayAdsHandlerWritesItsLine) {
     }
 }
 
+// A video's result goes to the handler its asker handed over; the flow's line follows only a paid video,
+// and a handler with nobody left behind it (or none at all) pays nobody.
+TEST(AdsManagerLog, AVideoResultGoesToTheAskersHandlerAndTheLineFollowsOnlyAPayment) {
+    ManagerWorld w;
+    AdsManager& ads = w.spawn();
+    w.frames(1);
+    std::vector<ShowResult> seen;
+    const auto present = [&](ShowResult r) { seen.push_back(r); return true; };
+    const auto gone = [&](ShowResult r) { seen.push_back(r); return false; };
+    constexpr const char* kNoController = "AdsManager: double-reward video ended with no game state controller in the scene";
+    constexpr const char* kNoSkip = "AdsManager: skip-level video ended with no game state controller in the scene";
+    struct Case {
+        std::function<void()> call;
+        std::vector<const char*> lines;
+        std::vector<ShowResult> delivered;
+    };
+    const std::vector<Case> cases = {
+        {[&] { ads.AdCallbackhandlerForMainMenu(ShowResult::Finished, present); }, {"Main Menu Handler"}, {ShowResult::Finished}},
+        {[&] { ads.AdCallbackhandlerForMainMenu(ShowResult::Skipped, present); }, {}, {ShowResult::Skipped}},
+        {[&] { ads.AdCallbackhandlerForMainMenu(ShowResult::Finished, gone); }, {}, {ShowResult::Finished}},
+        {[&] { ads.AdCallbackhandlerForLevelSelection(ShowResult::Finished, present); }, {"Level Selection Handler"},
+         {ShowResult::Finished}},
+        {[&] { ads.AdCallbackhandlerForGunSelectCoins(ShowResult::Finished, present); }, {"Character Select Handler"},
+         {ShowResult::Finished}},
+        {[&] { ads.AdCallbackhandlerForCharacterSelectCoins(ShowResult::Failed, present); }, {}, {ShowResult::Failed}},
+        {[&] { ads.AdCallbackhandlerForCharacterSelectCoins(ShowResult::Finished, nullptr); }, {}, {}},
+        {[&] { ads.AdCallbackhandlerForDoubleReward(ShowResult::Finished, present); }, {}, {ShowResult::Finished}},
+        {[&] { ads.AdCallbackhandlerForDoubleReward(ShowResult::Finished, gone); }, {kNoController}, {ShowResult::Finished}},
+        {[&] { ads.AdCallbackhandlerForDoubleReward(ShowResult::Skipped, nullptr); }, {kNoController}, {}},
+        {[&] { ads.AdCallbackhandlerForSkipLevel(ShowResult::Failed, gone); }, {kNoSkip}, {ShowResult::Failed}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        seen.clear();
+        log::Capture capture;
+        cases[i].call();
+        std::vector<std::string> got;
+        for (const auto& l : capture.lines())
+            if (l.level >= log::Level::Info) got.push_back(l.text);
+        EXPECT_EQ(got, std::vector<std::string>(cases[i].lines.begin(), cases[i].lines.end()));
+        EXPECT_EQ(seen, cases[i].delivered);
+    }
+}
+
 TEST(AdsManagerLog, TheStandInsEventsReachTheHandlersAtTheEndOfAFrame) {
     ManagerWorld w;
     w.display.settings.rewardedVideoSeconds = 1;

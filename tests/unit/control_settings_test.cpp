@@ -13,6 +13,7 @@
 #include "engine/platform/log.hpp"
 #include "engine/render/camera.hpp"
 #include "game/misc/ControlSettings.hpp"
+#include "game/player/ControlsInPlay.hpp"
 #include "game/player/aimScript.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "player_fixture.hpp"
@@ -208,7 +209,7 @@ TEST(ControlSettings, LookScaleAndInvertMultiplyTheInputPerDirection) {
     w.frames(1);
     CS inverted;
     inverted.invertY = true;
-    inverted.applyToPlay(w.world);
+    applyToPlay(inverted, w.world);
     w.pad->addLook("Mouse Y", 1);
     w.frames(1);
     EXPECT_FLOAT_EQ(look.smoothedDelta().y, -5);
@@ -305,7 +306,7 @@ TEST(ControlSettings, TheCrosshairIsTintedWithTheChosenColour) {
         w.frames(1);
         CS s;
         s.crosshairColor = c.index;
-        s.applyToPlay(w.world);  // changed from the pause menu
+        applyToPlay(s, w.world);  // changed from the pause menu
         w.frames(1);
         const UiDrawCommand* cross = drawnCommand(ui, v.aim->crossHair);
         ASSERT_NE(cross, nullptr);
@@ -363,11 +364,11 @@ TEST(ControlSettings, ToggleCrouchStaysDownAfterCIsLetGoAndStandsOnTheNextPress)
     w.pad->setKey(Key::C, false);
     w.seconds(0.2f);
     s.invertY = true;
-    s.applyToPlay(w.world);
+    applyToPlay(s, w.world);
     w.seconds(0.2f);
     EXPECT_TRUE(h.cc->isProned());
     s.toggleCrouch = false;
-    s.applyToPlay(w.world);
+    applyToPlay(s, w.world);
     w.seconds(0.2f);
     EXPECT_FALSE(h.cc->isProned());
     EXPECT_FLOAT_EQ(h.capsule->height(), 2);

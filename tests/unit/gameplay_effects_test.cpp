@@ -335,7 +335,7 @@ TEST(GameplayCalledPieces, AdsManagerIsUniqueAndSkipsAMissingController) {
     log::Capture capture;
     first.ShowOrbixInterstitial();  // no SDK yet
     EXPECT_TRUE(capture.contains("Interstitial is not ready yet"));
-    first.AdCallbackhandlerForDoubleReward(ShowResult::Finished);  // no controller in this scene
+    first.AdCallbackhandlerForDoubleReward(ShowResult::Finished, nullptr);  // no controller in this scene
     EXPECT_TRUE(capture.contains("no game state controller"));
     first.orbixRewardPurpose = AdsManager::PurposeMainMenu;
     first.HandleRewardBasedVideoRewarded(50, "coins");
