@@ -19,6 +19,7 @@
 #include "game/menus/SenstivitySettings.hpp"
 #include "game/menus/Splash.hpp"
 #include "game/menus/TopBarScript.hpp"
+#include "game/profile/ProfileEvents.hpp"
 #include "game/misc/TextTyper.hpp"
 #include "game/player/characterControls.hpp"
 #include "game/player/mouseLook.hpp"
@@ -306,6 +307,17 @@ TEST(GameplayCalledPieces, TopBarAndSensitivityReadTheProfile) {
     bar.gameObject().setActive(true);
     EXPECT_EQ(bar.cashText->text, "420");
     EXPECT_EQ(bar.nameText->text, "Nova");
+    // A cash change told on the world reaches a bar that shows; a hidden one reads it when it comes back.
+    P::SetCash(80);  // adds
+    f.world.events().publish(CashChanged{});
+    EXPECT_EQ(bar.cashText->text, "500");
+    bar.gameObject().setActive(false);
+    P::DeductCash(100);
+    f.world.events().publish(CashChanged{});
+    EXPECT_EQ(bar.cashText->text, "500");
+    EXPECT_EQ(f.world.events().subscriberCount<CashChanged>(), 0);
+    bar.gameObject().setActive(true);
+    EXPECT_EQ(bar.cashText->text, "400");
 
     auto& look = f.obj("FpsCam").addComponent<mouseLook>();
     auto& sens = f.obj("Sens", false).addComponent<SenstivitySettings>();
