@@ -25,6 +25,19 @@ enum class AdMode { TestMode = 0, LiveMode = 1 };
 // that asked has gone while the video played), and an empty handler means the same.
 using RewardHandler = std::function<bool(ShowResult)>;
 
+// The usual handler: `yes` on `asker` for a watched video, `no` for any other result. It holds the asker by
+// a weak reference, so an asker gone while the video played (a closed screen, a level left) is paid
+// nothing, nothing is called on it, and the handler answers false.
+template <class Asker>
+RewardHandler rewardHandler(Asker& asker, void (Asker::*yes)(), void (Asker::*no)()) {
+    return [self = Ref<Asker>(asker), yes, no](ShowResult result) {
+        Asker* a = self.get();
+        if (!a) return false;
+        (a->*(result == ShowResult::Finished ? yes : no))();
+        return true;
+    };
+}
+
 // What the manager asks of the two SDKs. The set-up and display-ads object calls have defaults so that a
 // network without those objects (a recording fake) only implements the ready and show calls.
 class AdNetworks {

@@ -355,15 +355,8 @@ void GameStateManager::DoubleRewardVideo() {
     AdsManager* ads = AdsManager::instance.get();
     if (ads && ads->IsVexelAdReady()) {
         // Held weakly: a results screen left while the video plays has nobody to pay.
-        ads->ShowVexelRewardedVideoForDoubleReward([self = Ref<GameStateManager>(this)](ShowResult result) {
-            GameStateManager* gsm = self.get();
-            if (!gsm) return false;
-            if (result == ShowResult::Finished)
-                gsm->DoubleTheReward();
-            else
-                gsm->RewardedVideoFailed();
-            return true;
-        });
+        ads->ShowVexelRewardedVideoForDoubleReward(
+            rewardHandler(*this, &GameStateManager::DoubleTheReward, &GameStateManager::RewardedVideoFailed));
     } else if (ads && ads->IsOrbixRewardedVideoLoaded()) {
         ads->ShowOrbixRewardBasedVideo(AdsManager::PurposeDoubleReward);
     } else if (infoDialoge) {
@@ -375,15 +368,8 @@ void GameStateManager::SkipLevelVideo() {
     // Paid for with a video, as the double reward is; the skip itself runs when the video has been watched.
     AdsManager* ads = AdsManager::instance.get();
     if (ads && ads->IsVexelAdReady()) {
-        ads->ShowVexelRewardedVideoForSkipLevel([self = Ref<GameStateManager>(this)](ShowResult result) {
-            GameStateManager* gsm = self.get();
-            if (!gsm) return false;
-            if (result == ShowResult::Finished)
-                gsm->SkipTheLevel();
-            else
-                gsm->RewardedVideoFailed();
-            return true;
-        });
+        ads->ShowVexelRewardedVideoForSkipLevel(
+            rewardHandler(*this, &GameStateManager::SkipTheLevel, &GameStateManager::RewardedVideoFailed));
     } else if (ads && ads->IsOrbixRewardedVideoLoaded()) {
         ads->ShowOrbixRewardBasedVideo(AdsManager::PurposeSkipLevel);
     } else if (infoDialoge) {

@@ -146,7 +146,7 @@ void GearSelection::BuyCharacter() {
 void GearSelection::GetFreeCoins() {
     menus::playClick(buttonAudioSource);
     menus::offerFreeCoins(AdsManager::PurposeGunSelection, &AdsManager::ShowVexelRewardedVideoForGunSelectCoins,
-                          menus::rewardHandler(*this, &GearSelection::YesGunSelectionReward, &GearSelection::NoGunSelectionReward));
+                          rewardHandler(*this, &GearSelection::YesGunSelectionReward, &GearSelection::NoGunSelectionReward));
 }
 
 void GearSelection::YesGunSelectionReward() {

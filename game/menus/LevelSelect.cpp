@@ -152,7 +152,7 @@ void LevelSelect::CharacterSelection() {
 void LevelSelect::GetFreeCoins() {
     menus::playClick(buttonAudioSource);
     menus::offerFreeCoins(AdsManager::PurposeLevelSelection, &AdsManager::ShowVexelRewardedVideoForLevelSelection,
-                          menus::rewardHandler(*this, &LevelSelect::YesLevelSelectReward, &LevelSelect::NoLevelSelectReward));
+                          rewardHandler(*this, &LevelSelect::YesLevelSelectReward, &LevelSelect::NoLevelSelectReward));
 }
 
 void LevelSelect::YesLevelSelectReward() {

@@ -53,7 +53,7 @@ void MainMenu::InitializeName() {
 void MainMenu::GetFreeCoins() {
     menus::playClick(buttonAudioSource);
     menus::offerFreeCoins(AdsManager::PurposeMainMenu, &AdsManager::ShowVexelRewardedVideoForMainMenu,
-                          menus::rewardHandler(*this, &MainMenu::YesMainMenuReward, &MainMenu::NoMainMenuReward));
+                          rewardHandler(*this, &MainMenu::YesMainMenuReward, &MainMenu::NoMainMenuReward));
 }
 
 void MainMenu::YesMainMenuReward() {

@@ -118,7 +118,7 @@ void MapSelection::BuyCharacter() {
 void MapSelection::GetFreeCoins() {
     menus::playClick(buttonAudioSource);
     menus::offerFreeCoins(AdsManager::PurposeCharacterSelection, &AdsManager::ShowVexelRewardedVideoForCharacterSelectCoins,
-                          menus::rewardHandler(*this, &MapSelection::YesCharacterSelectionReward, &MapSelection::NoCharacterSelectionReward));
+                          rewardHandler(*this, &MapSelection::YesCharacterSelectionReward, &MapSelection::NoCharacterSelectionReward));
 }
 
 void MapSelection::YesCharacterSelectionReward() {

@@ -37,19 +37,6 @@ bool openAddress(World& world, std::string_view url);
 // The store's details page of the app with this package identifier.
 std::string storePage(std::string_view packageId);
 
-// A screen's handler for the result of the video it asked for: `yes` on a watched video, `no` on any other
-// result. It holds the screen weakly: a screen closed while the video plays is paid nothing (the handler
-// answers false) and nothing is called on it.
-template <class Screen>
-RewardHandler rewardHandler(Screen& screen, void (Screen::*yes)(), void (Screen::*no)()) {
-    return [self = Ref<Screen>(screen), yes, no](ShowResult result) {
-        Screen* s = self.get();
-        if (!s) return false;
-        (s->*(result == ShowResult::Finished ? yes : no))();
-        return true;
-    };
-}
-
 // The free-coins video of a menu screen. With the video-ads SDK ready, the ad manager's `showVexel` plays
 // it and its result goes to `handler`; else a loaded display-ads video is shown with `purpose`, whose
 // reward the screen polls as the manager's flag; else (or with no ad manager in this run) the handler

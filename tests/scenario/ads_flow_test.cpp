@@ -20,7 +20,6 @@
 #include "game/menus/LevelSelect.hpp"
 #include "game/menus/MainMenu.hpp"
 #include "game/menus/MapSelection.hpp"
-#include "game/menus/MenuCommon.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "scenario/gameplay_fixture.hpp"
 #include "support/probe.hpp"
@@ -139,14 +138,14 @@ struct MenusWithAds {
     RewardHandler handler(Screen s) {
         switch (s) {
             case Screen::MainMenu:
-                return menus::rewardHandler(*mainMenu, &MainMenu::YesMainMenuReward, &MainMenu::NoMainMenuReward);
+                return rewardHandler(*mainMenu, &MainMenu::YesMainMenuReward, &MainMenu::NoMainMenuReward);
             case Screen::LevelSelect:
-                return menus::rewardHandler(*levels, &LevelSelect::YesLevelSelectReward, &LevelSelect::NoLevelSelectReward);
+                return rewardHandler(*levels, &LevelSelect::YesLevelSelectReward, &LevelSelect::NoLevelSelectReward);
             case Screen::GunSelect:
-                return menus::rewardHandler(*guns, &GearSelection::YesGunSelectionReward, &GearSelection::NoGunSelectionReward);
+                return rewardHandler(*guns, &GearSelection::YesGunSelectionReward, &GearSelection::NoGunSelectionReward);
             case Screen::MapSelect:
-                return menus::rewardHandler(*maps, &MapSelection::YesCharacterSelectionReward,
-                                            &MapSelection::NoCharacterSelectionReward);
+                return rewardHandler(*maps, &MapSelection::YesCharacterSelectionReward,
+                                     &MapSelection::NoCharacterSelectionReward);
         }
         return nullptr;
     }

@@ -54,6 +54,14 @@ struct ManagerWorld {
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
 };
 
+// What a handler wrote at info level and above.
+std::vector<std::string> infoLines(const log::Capture& capture) {
+    std::vector<std::string> got;
+    for (const auto& l : capture.lines())
+        if (l.level >= log::Level::Info) got.push_back(l.text);
+    return got;
+}
+
 }  // namespace
 
 TEST(AdsManagerSetUp, TestModeSendsThePublishedTestIdsAndLiveModeTheAndroidFields) {
@@ -268,10 +276,7 @@ TEST(AdsManagerLog, EveryDisplayAdsHandlerWritesItsLine) {
         SCOPED_TRACE(i);
         log::Capture capture;
         cases[i].call();
-        std::vector<std::string> got;
-        for (const auto& l : capture.lines())
-            if (l.level >= log::Level::Info) got.push_back(l.text);
-        EXPECT_EQ(got, std::vector<std::string>(cases[i].lines.begin(), cases[i].lines.end()));
+        EXPECT_EQ(infoLines(capture), std::vector<std::string>(cases[i].lines.begin(), cases[i].lines.end()));
     }
 }
 
@@ -311,10 +316,7 @@ TEST(AdsManagerLog, AVideoResultGoesToTheAskersHandlerAndTheLineFollowsOnlyAPaym
         seen.clear();
         log::Capture capture;
         cases[i].call();
-        std::vector<std::string> got;
-        for (const auto& l : capture.lines())
-            if (l.level >= log::Level::Info) got.push_back(l.text);
-        EXPECT_EQ(got, std::vector<std::string>(cases[i].lines.begin(), cases[i].lines.end()));
+        EXPECT_EQ(infoLines(capture), std::vector<std::string>(cases[i].lines.begin(), cases[i].lines.end()));
         EXPECT_EQ(seen, cases[i].delivered);
     }
 }
