@@ -104,8 +104,11 @@ float loadOpacity() {
     // Another type: the store notes it (once) and the line below says what is used instead.
     const std::optional<float> value = profile::storedFloat(key.name);
     if (value && key.usable(*value)) return *value;
-    log::warn("settings: {} holds {}, not an opacity from {} to {}; using {}", key.name,
-              value ? fmt::format("{}", *value) : std::string("a value of another type"), key.lo, key.hi, def);
+    // Every scene with touch controls loads the layout: the line is written once until the value changes.
+    profile::store().warnOnce(key.name, fmt::format("settings: {} holds {}, not an opacity from {} to {}; using {}",
+                                                    key.name,
+                                                    value ? fmt::format("{}", *value) : std::string("a value of another type"),
+                                                    key.lo, key.hi, def));
     return def;
 }
 

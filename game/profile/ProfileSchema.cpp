@@ -114,13 +114,6 @@ std::optional<float> storedFloat(std::string_view key) {
     return std::nullopt;
 }
 
-std::optional<std::string> storedString(std::string_view key) {
-    if (!has(key)) return std::nullopt;
-    std::string v = PlayerPrefs::getString(key, "");
-    if (!v.empty() || PlayerPrefs::getString(key, "-") != "-") return v;
-    return std::nullopt;
-}
-
 int getInt(const IntKey& key) { return PlayerPrefs::getInt(key.name, key.absent); }
 std::string getString(const StringKey& key) { return PlayerPrefs::getString(key.name, key.absent); }
 std::string getString(const NamedStringKeys& keys, std::string_view name) {

@@ -73,14 +73,14 @@ struct StringKey {
 // Keys built from a number: prefix + the index in plain decimal ("UnlockGun12", "UnlockCharacter-1").
 struct IndexedIntKeys {
     std::string_view prefix;
-    IntKey rule;  // its name is empty; every built key reads by this rule
+    IntKey rule = {};  // its name is empty; every built key reads by this rule
     std::string key(int index) const;
 };
 
 // Keys built from an object's name: name + suffix ("AK47sight", "Desertskin").
 struct NamedStringKeys {
     std::string_view suffix;
-    StringKey rule;
+    StringKey rule = {};
     std::string key(std::string_view name) const;
 };
 
@@ -238,7 +238,6 @@ std::string keepCopy(std::string_view why);
 // notes in the log once ("Preferences: key 'x' holds a string, not an int; reading the default").
 std::optional<int> storedInt(std::string_view key);
 std::optional<float> storedFloat(std::string_view key);
-std::optional<std::string> storedString(std::string_view key);
 
 // Plain reads: the stored value, or the absent value for a missing key or one of another type (noted
 // once, as above). What the readers check beyond that is theirs (see PlayerPrefsManager and the settings).
