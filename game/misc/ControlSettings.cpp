@@ -39,36 +39,27 @@ void forgetWarning(std::string_view key) {
     if (it != warned.end()) warned.erase(it);
 }
 
-int readInt(const profile::IntKey& key) {
+std::optional<int> storedAs(const profile::IntKey& key) { return profile::storedInt(key.name); }
+std::optional<float> storedAs(const profile::FloatKey& key) { return profile::storedFloat(key.name); }
+const char* kindOf(const profile::IntKey&) { return "a whole number"; }
+const char* kindOf(const profile::FloatKey&) { return "a number"; }
+
+// A setting as its declaration says: the stored value when it has the key's type and lies in its range
+// (a NaN does not), else the default.
+template <class Key>
+auto read(const Key& key) -> decltype(key.absent) {
     if (!profile::has(key.name)) {
         forgetWarning(key.name);  // a bad value stored again later is news again
         return key.absent;
     }
     // A value of another type: the store itself has said so (once) and that it reads the default.
-    const std::optional<int> v = profile::storedInt(key.name);
-    if (!v) return key.fallback;
+    const auto v = storedAs(key);
+    if (!v) return key.absent;
     if (key.usable(*v)) {
         forgetWarning(key.name);
         return *v;
     }
-    warnOnce(key.name, fmt::format("{}", *v), fmt::format("a whole number from {} to {}", key.lo, key.hi),
-             fmt::format("{}", key.fallback));
-    return key.fallback;
-}
-
-float readFloat(const profile::FloatKey& key) {
-    if (!profile::has(key.name)) {
-        forgetWarning(key.name);  // a bad value stored again later is news again
-        return key.absent;
-    }
-    const std::optional<float> v = profile::storedFloat(key.name);
-    if (!v) return key.absent;  // another type: the store has said so
-    // usable() is false for a NaN, which compares false both ways.
-    if (key.usable(*v)) {
-        forgetWarning(key.name);
-        return *v;
-    }
-    warnOnce(key.name, fmt::format("{}", *v), fmt::format("a number from {} to {}", key.lo, key.hi),
+    warnOnce(key.name, fmt::format("{}", *v), fmt::format("{} from {} to {}", kindOf(key), key.lo, key.hi),
              fmt::format("{}", key.absent));
     return key.absent;
 }
@@ -80,17 +71,17 @@ float clampOr(float v, float lo, float hi, float def) { return v == v ? math::cl
 ControlSettings ControlSettings::load() {
     namespace keys = profile::keys;
     ControlSettings s;
-    s.lookScaleX = readFloat(keys::LookScaleX);
-    s.lookScaleY = readFloat(keys::LookScaleY);
-    s.invertY = readInt(keys::InvertLook) == 1;
-    s.fieldOfView = readInt(keys::FieldOfView);
-    s.toggleCrouch = readInt(keys::CrouchToggle) == 1;
-    s.toggleAim = readInt(keys::AimToggle) == 1;
-    s.padDeadZone = readFloat(keys::PadDeadZone);
-    s.padLookSpeed = readFloat(keys::PadLookSpeed);
-    s.gyroAim = readInt(keys::GyroAim);
-    s.gyroSpeed = readFloat(keys::GyroSpeed);
-    s.crosshairColor = readInt(keys::CrosshairColor);
+    s.lookScaleX = read(keys::LookScaleX);
+    s.lookScaleY = read(keys::LookScaleY);
+    s.invertY = read(keys::InvertLook) == 1;
+    s.fieldOfView = read(keys::FieldOfView);
+    s.toggleCrouch = read(keys::CrouchToggle) == 1;
+    s.toggleAim = read(keys::AimToggle) == 1;
+    s.padDeadZone = read(keys::PadDeadZone);
+    s.padLookSpeed = read(keys::PadLookSpeed);
+    s.gyroAim = read(keys::GyroAim);
+    s.gyroSpeed = read(keys::GyroSpeed);
+    s.crosshairColor = read(keys::CrosshairColor);
     return s;
 }
 

@@ -13,20 +13,13 @@
 #include <vector>
 
 #include "app/autopilot.hpp"
-#include "content/content.hpp"
-#include "engine/anim/animation.hpp"
-#include "engine/audio/audio.hpp"
-#include "engine/core/world.hpp"
-#include "engine/nav/nav_mesh.hpp"
-#include "engine/physics/physics_world.hpp"
 #include "engine/platform/log.hpp"
-#include "engine/render/render_system.hpp"
-#include "engine/ui/ui_system.hpp"
 #include "game/misc/ComfortSettings.hpp"
 #include "game/misc/ControlSettings.hpp"
 #include "game/misc/TouchLayoutStore.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/profile/ProfileSchema.hpp"
+#include "support/headless_game.hpp"
 #include "unit/menus_fixture.hpp"
 
 using namespace zen;
@@ -41,40 +34,18 @@ Value I(std::int32_t v) { return Value(std::in_place_index<0>, v); }
 Value F(float v) { return Value(std::in_place_index<1>, v); }
 Value S(std::string v) { return Value(std::in_place_index<2>, std::move(v)); }
 
-// The game as the application builds it for a headless run, on the given store.
-struct HeadlessGame {
-    World world;
-
-    explicit HeadlessGame(std::shared_ptr<PrefStore> store) {
-        profile::useStore(std::move(store));
-        auto services = std::make_shared<HeadlessServices>();
-        services->setScreenSize({1280, 720});
-        world.setApp(services);
-        world.addSystem<RenderSystem>(world);
-        world.ensureSystem<PhysicsWorld>();
-        world.ensureSystem<NavMeshSystem>();
-        world.ensureSystem<AnimationSystem>();
-        world.ensureSystem<AudioSystem>();
-        world.ensureSystem<UiSystem>();
-        content::registerScenes(world);
-        world.random().setSeed(3);
-        world.loadScene(0);
+// Lets the autopilot play a run to its end, as `zentra --autopilot` does.
+void play(test::HeadlessGame& game, app::AutopilotMode mode) {
+    app::Autopilot::Settings settings;
+    settings.mode = mode;
+    app::Autopilot pilot(game.world, settings);
+    for (int64_t frame = 0; frame < settings.frameLimit && !pilot.finished(); ++frame) {
+        pilot.beforeFrame();
+        game.world.step(1.0f / 60.0f);
     }
-    ~HeadlessGame() { profile::useStore(nullptr); }
-
-    // Lets the autopilot play a run to its end, as `zentra --autopilot` does.
-    void play(app::AutopilotMode mode) {
-        app::Autopilot::Settings settings;
-        settings.mode = mode;
-        app::Autopilot pilot(world, settings);
-        for (int64_t frame = 0; frame < settings.frameLimit && !pilot.finished(); ++frame) {
-            pilot.beforeFrame();
-            world.step(1.0f / 60.0f);
-        }
-        EXPECT_TRUE(pilot.finished());
-        EXPECT_FALSE(pilot.failed()) << pilot.summary().json();
-    }
-};
+    EXPECT_TRUE(pilot.finished());
+    EXPECT_FALSE(pilot.failed()) << pilot.summary().json();
+}
 
 const char* typeName(PrefStore::Type t) {
     return t == PrefStore::Type::Int ? "int" : t == PrefStore::Type::Float ? "float" : "string";
@@ -85,12 +56,12 @@ const char* typeName(PrefStore::Type t) {
 TEST(ProfileSchema, EveryKeyAWholeRunWritesIsDeclaredWithTheTypeItIsWrittenAs) {
     auto store = std::make_shared<test::RecordingStore>();
     {
-        HeadlessGame game(store);  // a fresh profile: the first run writes its values
-        game.play(app::AutopilotMode::Survival);  // the menus, a match to its results, back to the menus
+        test::HeadlessGame game(store, 3);  // a fresh profile: the first run writes its values
+        play(game, app::AutopilotMode::Survival);  // the menus, a match to its results, back to the menus
     }
     {
-        HeadlessGame game(store);
-        game.play(app::AutopilotMode::Story);  // a story level won, the next one opened
+        test::HeadlessGame game(store, 3);
+        play(game, app::AutopilotMode::Story);  // a story level won, the next one opened
     }
     // What the settings pages write when the player changes something there.
     profile::useStore(store);
