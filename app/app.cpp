@@ -28,6 +28,7 @@
 #include "game/misc/ComfortSettings.hpp"
 #include "game/misc/ControlSettings.hpp"
 #include "game/player/PictureDownloader.hpp"
+#include "game/profile/ProfileSchema.hpp"
 
 namespace zen::app {
 namespace {
@@ -199,7 +200,7 @@ int run(const Options& options) {
     if (replay) {
         std::shared_ptr<PrefStore> store = replayProfile(options, *recorded);
         if (!store) return 2;
-        PlayerPrefs::setStore(std::move(store));
+        zen::profile::useStore(std::move(store));
     } else {
         if (options.record) {
             std::error_code ec;
@@ -209,7 +210,7 @@ int run(const Options& options) {
                 return 2;
             }
         }
-        PlayerPrefs::setStore(SqlitePrefStore::open(profilePath));
+        zen::profile::useStore(SqlitePrefStore::open(profilePath));
     }
 
     // A recorded session starts from what the header says: its settings, its seeds, the clock and the profile.
@@ -226,7 +227,7 @@ int run(const Options& options) {
         session.width = options.width;
         session.height = options.height;
         session.startTicks = startTicks;
-        session.profile = snapshotProfile(PlayerPrefs::store());
+        session.profile = snapshotProfile(zen::profile::store());
         std::string error;
         recorder = ReplayWriter::create(*options.record, session, error);
         if (!recorder) {
@@ -438,7 +439,7 @@ int run(const Options& options) {
         ending.frames = played;
         ending.status = status;
         ending.summary = pilot ? pilot->summary().json() : "";
-        ending.profile = snapshotProfile(PlayerPrefs::store());
+        ending.profile = snapshotProfile(zen::profile::store());
         if (!recorder->finish(ending)) {
             std::fprintf(stderr, "zentra: the recording %s is incomplete: %s\n", recorder->path().c_str(),
                          recorder->error().c_str());
@@ -471,7 +472,7 @@ int run(const Options& options) {
             if (summary != recordedEnd->summary)
                 differences.push_back(fmt::format("its summary is {}, the recording's {}", summary.empty() ? "none" : summary,
                                                   recordedEnd->summary.empty() ? "none" : recordedEnd->summary));
-            const std::string profile = describeProfileDifference(recordedEnd->profile, snapshotProfile(PlayerPrefs::store()));
+            const std::string profile = describeProfileDifference(recordedEnd->profile, snapshotProfile(zen::profile::store()));
             if (!profile.empty()) differences.push_back("the profile ends differently: " + profile);
             if (differences.empty()) {
                 log::info("replay: {} frames played as recorded; the summary and the profile end as they did", played);

@@ -1,6 +1,5 @@
 #include "game/menus/Splash.hpp"
 
-#include "engine/prefs/pref_store.hpp"
 #include "engine/render/render_system.hpp"
 #include "game/menus/MenuCommon.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
@@ -20,10 +19,10 @@ void Splash::awake() {
     if (PlayerPrefsManager::GetFirstRun() == 0) {
         const auto applyQuality = [&w] { RenderSystem::of(w).quality().setQualityLevel(0, false); };
         if (PlayerPrefsManager::HoldsProgress()) {
-            const std::string copy = PlayerPrefs::store().keepCopy("before-first-run");
+            const std::string copy = profile::keepCopy("before-first-run");
             log::warn("Splash: the profile has no first-run marker but holds {} keys; keeping them{} and adding only "
                       "the first-run values it lacks",
-                      PlayerPrefs::store().keys().size(), copy.empty() ? std::string() : " (a copy is kept as " + copy + ")");
+                      profile::keyCount(), copy.empty() ? std::string() : " (a copy is kept as " + copy + ")");
             PlayerPrefsManager::CompleteFirstRunValues(startingScore, w.clock().nowTicks(), applyQuality);
         } else {
             PlayerPrefsManager::WriteFirstRunValues(startingScore, w.clock().nowTicks(), applyQuality);

@@ -1,64 +1,59 @@
 #include "game/misc/ComfortSettings.hpp"
 
-#include <limits>
 #include <string>
+#include <variant>
 
 #include <fmt/format.h>
 
 #include "engine/platform/log.hpp"
-#include "engine/prefs/pref_store.hpp"
+#include "game/profile/ProfileSchema.hpp"
 
 namespace zen {
 namespace {
 
-// What is stored under `key` when it is not an int, for the log; the store hands back the caller's default
-// for a value of another type, so two defaults that no value can match both tell the types apart.
-std::string describeNonInt(std::string_view key) {
-    const float f = PlayerPrefs::getFloat(key, -1.0f);
-    if (f != -1.0f || PlayerPrefs::getFloat(key, 1.0f) != 1.0f) return fmt::format("the float {}", f);
-    return fmt::format("the string \"{}\"", PlayerPrefs::getString(key));
+// What is stored under a key when it is not an int, for the log.
+std::string describeNonInt(const profile::Value& stored) {
+    if (const auto* f = std::get_if<float>(&stored)) return fmt::format("the float {}", *f);
+    if (const auto* s = std::get_if<std::string>(&stored)) return fmt::format("the string \"{}\"", *s);
+    return "a value of another type";
 }
 
-// Reads an int setting in [lo, hi]. Anything else stored under the key gives the default. The loop asks
-// every second or so, so a bad value is logged once until it changes, not on every read.
-int readChecked(std::string_view key, int lo, int hi, int def, std::string& lastWarned) {
-    if (!PlayerPrefs::hasKey(key)) return def;
-    constexpr int kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
-    const int value = PlayerPrefs::getInt(key, kLow);
-    const bool isInt = value != kLow || PlayerPrefs::getInt(key, kHigh) != kHigh;
-    if (isInt && value >= lo && value <= hi) {
+// Reads an int setting in its declared range. Anything else stored under the key gives the default. The
+// loop asks every second or so, so a bad value is logged once until it changes, not on every read.
+int readChecked(const profile::IntKey& key, std::string& lastWarned) {
+    const std::optional<profile::Value> stored = profile::stored(key.name);
+    if (!stored) return key.absent;
+    const std::optional<int> value = profile::storedInt(key.name);
+    if (value && key.usable(*value)) {
         lastWarned.clear();
-        return value;
+        return *value;
     }
-    const std::string bad = isInt ? fmt::format("{}", value) : describeNonInt(key);
+    const std::string bad = value ? fmt::format("{}", *value) : describeNonInt(*stored);
     if (bad != lastWarned) {
         lastWarned = bad;
-        log::warn("settings: {} holds {}, not a whole number from {} to {}; using {}", key, bad, lo, hi, def);
+        log::warn("settings: {} holds {}, not a whole number from {} to {}; using {}", key.name, bad, key.lo, key.hi,
+                  key.fallback);
     }
-    return def;
+    return key.fallback;
 }
 
 std::string warnedCap, warnedSaver;
 
 }  // namespace
 
-int ComfortSettings::GetFrameRateCap() {
-    return readChecked(kFrameRateCapKey, Cap30, Unlimited, kDefaultFrameRateCap, warnedCap);
-}
+int ComfortSettings::GetFrameRateCap() { return readChecked(profile::keys::FrameRateCap, warnedCap); }
 
 void ComfortSettings::SetFrameRateCap(int cap) {
-    if (cap < Cap30 || cap > Unlimited) {
+    if (!profile::keys::FrameRateCap.usable(cap)) {
         log::warn("settings: frame-rate cap {} does not exist; keeping {}", cap, GetFrameRateCap());
         return;
     }
-    PlayerPrefs::setInt(kFrameRateCapKey, cap);
+    profile::setInt(profile::keys::FrameRateCap, cap);
 }
 
-bool ComfortSettings::GetBatterySaver() {
-    return readChecked(kBatterySaverKey, 0, 1, kDefaultBatterySaver, warnedSaver) == 1;
-}
+bool ComfortSettings::GetBatterySaver() { return readChecked(profile::keys::BatterySaver, warnedSaver) == 1; }
 
-void ComfortSettings::SetBatterySaver(bool on) { PlayerPrefs::setInt(kBatterySaverKey, on ? 1 : 0); }
+void ComfortSettings::SetBatterySaver(bool on) { profile::setInt(profile::keys::BatterySaver, on ? 1 : 0); }
 
 int ComfortSettings::framesPerSecondCap() {
     if (GetBatterySaver()) return kBatterySaverFramesPerSecond;

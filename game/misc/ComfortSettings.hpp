@@ -4,16 +4,20 @@
 // (a hand-edited profile, an older build's format) reads as the default, with one log line.
 #include <string_view>
 
+#include "game/profile/ProfileSchema.hpp"
+
 namespace zen {
 
 class ComfortSettings {
 public:
-    static constexpr std::string_view kFrameRateCapKey = "FrameRateCap";  // int, see FrameRateCap
-    static constexpr std::string_view kBatterySaverKey = "BatterySaver";  // int, 0 off, 1 on
+    static constexpr std::string_view kFrameRateCapKey = profile::keys::FrameRateCap.name;  // int, see FrameRateCap
+    static constexpr std::string_view kBatterySaverKey = profile::keys::BatterySaver.name;  // int, 0 off, 1 on
 
     enum FrameRateCap : int { Cap30 = 0, Cap60 = 1, Unlimited = 2 };
-    static constexpr int kDefaultFrameRateCap = Cap60;
-    static constexpr int kDefaultBatterySaver = 0;
+    static constexpr int kDefaultFrameRateCap = profile::keys::FrameRateCap.fallback;
+    static constexpr int kDefaultBatterySaver = profile::keys::BatterySaver.fallback;
+    static_assert(kDefaultFrameRateCap == Cap60 && profile::keys::FrameRateCap.lo == Cap30 &&
+                  profile::keys::FrameRateCap.hi == Unlimited);
     static constexpr int kBatterySaverFramesPerSecond = 30;
     // The 3D picture's share of the screen with the battery saver on; the interface stays sharp.
     static constexpr float kBatterySaverRenderScale = 0.7f;

@@ -1,6 +1,5 @@
 #include "game/misc/ControlSettings.hpp"
 
-#include <limits>
 #include <map>
 #include <string>
 
@@ -9,7 +8,7 @@
 #include "engine/input/input.hpp"
 #include "engine/input/sdl_input.hpp"
 #include "engine/platform/log.hpp"
-#include "engine/prefs/pref_store.hpp"
+#include "game/profile/ProfileSchema.hpp"
 
 namespace zen {
 namespace {
@@ -37,49 +36,29 @@ void forgetWarning(std::string_view key) {
     if (it != warned.end()) warned.erase(it);
 }
 
-// The store hands back the caller's default for a value of another type (and logs that once), so two
-// defaults that no value can match both tell whether the stored value has the asked-for type.
-bool storedInt(std::string_view key, int& out) {
-    constexpr int kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
-    out = PlayerPrefs::getInt(key, kLow);
-    return out != kLow || PlayerPrefs::getInt(key, kHigh) != kHigh;
-}
+std::optional<int> storedAs(const profile::IntKey& key) { return profile::storedInt(key.name); }
+std::optional<float> storedAs(const profile::FloatKey& key) { return profile::storedFloat(key.name); }
+const char* kindOf(const profile::IntKey&) { return "a whole number"; }
+const char* kindOf(const profile::FloatKey&) { return "a number"; }
 
-bool storedFloat(std::string_view key, float& out) {
-    out = PlayerPrefs::getFloat(key, -1.0f);
-    return out != -1.0f || PlayerPrefs::getFloat(key, 1.0f) != 1.0f;
-}
-
-int readInt(std::string_view key, int lo, int hi, int def) {
-    if (!PlayerPrefs::hasKey(key)) {
-        forgetWarning(key);  // a bad value stored again later is news again
-        return def;
+// A setting as its declaration says: the stored value when it has the key's type and lies in its range
+// (a NaN does not), else the default.
+template <class Key>
+auto read(const Key& key) -> decltype(key.absent) {
+    if (!profile::has(key.name)) {
+        forgetWarning(key.name);  // a bad value stored again later is news again
+        return key.absent;
     }
-    int v = 0;
     // A value of another type: the store itself has said so (once) and that it reads the default.
-    if (!storedInt(key, v)) return def;
-    if (v >= lo && v <= hi) {
-        forgetWarning(key);
-        return v;
+    const auto v = storedAs(key);
+    if (!v) return key.absent;
+    if (key.usable(*v)) {
+        forgetWarning(key.name);
+        return *v;
     }
-    warnOnce(key, fmt::format("{}", v), fmt::format("a whole number from {} to {}", lo, hi), fmt::format("{}", def));
-    return def;
-}
-
-float readFloat(std::string_view key, float lo, float hi, float def) {
-    if (!PlayerPrefs::hasKey(key)) {
-        forgetWarning(key);  // a bad value stored again later is news again
-        return def;
-    }
-    float v = 0;
-    if (!storedFloat(key, v)) return def;  // another type: the store has said so
-    // Written so that a NaN (which compares false both ways) fails the range too.
-    if (v >= lo && v <= hi) {
-        forgetWarning(key);
-        return v;
-    }
-    warnOnce(key, fmt::format("{}", v), fmt::format("a number from {} to {}", lo, hi), fmt::format("{}", def));
-    return def;
+    warnOnce(key.name, fmt::format("{}", *v), fmt::format("{} from {} to {}", kindOf(key), key.lo, key.hi),
+             fmt::format("{}", key.absent));
+    return key.absent;
 }
 
 float clampOr(float v, float lo, float hi, float def) { return v == v ? math::clamp(v, lo, hi) : def; }
@@ -87,18 +66,19 @@ float clampOr(float v, float lo, float hi, float def) { return v == v ? math::cl
 }  // namespace
 
 ControlSettings ControlSettings::load() {
+    namespace keys = profile::keys;
     ControlSettings s;
-    s.lookScaleX = readFloat(kLookScaleXKey, kLookScaleMin, kLookScaleMax, kDefaultLookScale);
-    s.lookScaleY = readFloat(kLookScaleYKey, kLookScaleMin, kLookScaleMax, kDefaultLookScale);
-    s.invertY = readInt(kInvertLookKey, 0, 1, 0) == 1;
-    s.fieldOfView = readInt(kFieldOfViewKey, kFieldOfViewMin, kFieldOfViewMax, kDefaultFieldOfView);
-    s.toggleCrouch = readInt(kCrouchToggleKey, 0, 1, 0) == 1;
-    s.toggleAim = readInt(kAimToggleKey, 0, 1, 0) == 1;
-    s.padDeadZone = readFloat(kPadDeadZoneKey, kPadDeadZoneMin, kPadDeadZoneMax, kDefaultPadDeadZone);
-    s.padLookSpeed = readFloat(kPadLookSpeedKey, kPadLookSpeedMin, kPadLookSpeedMax, kDefaultPadLookSpeed);
-    s.gyroAim = readInt(kGyroAimKey, GyroOff, GyroWhileButtonHeld, kDefaultGyroAim);
-    s.gyroSpeed = readFloat(kGyroSpeedKey, kGyroSpeedMin, kGyroSpeedMax, kDefaultGyroSpeed);
-    s.crosshairColor = readInt(kCrosshairColorKey, 0, kCrosshairColorCount - 1, kDefaultCrosshairColor);
+    s.lookScaleX = read(keys::LookScaleX);
+    s.lookScaleY = read(keys::LookScaleY);
+    s.invertY = read(keys::InvertLook) == 1;
+    s.fieldOfView = read(keys::FieldOfView);
+    s.toggleCrouch = read(keys::CrouchToggle) == 1;
+    s.toggleAim = read(keys::AimToggle) == 1;
+    s.padDeadZone = read(keys::PadDeadZone);
+    s.padLookSpeed = read(keys::PadLookSpeed);
+    s.gyroAim = read(keys::GyroAim);
+    s.gyroSpeed = read(keys::GyroSpeed);
+    s.crosshairColor = read(keys::CrosshairColor);
     return s;
 }
 
@@ -116,18 +96,19 @@ ControlSettings ControlSettings::clamped() const {
 }
 
 void ControlSettings::save() const {
+    namespace keys = profile::keys;
     const ControlSettings s = clamped();
-    PlayerPrefs::setFloat(kLookScaleXKey, s.lookScaleX);
-    PlayerPrefs::setFloat(kLookScaleYKey, s.lookScaleY);
-    PlayerPrefs::setInt(kInvertLookKey, s.invertY ? 1 : 0);
-    PlayerPrefs::setInt(kFieldOfViewKey, s.fieldOfView);
-    PlayerPrefs::setInt(kCrouchToggleKey, s.toggleCrouch ? 1 : 0);
-    PlayerPrefs::setInt(kAimToggleKey, s.toggleAim ? 1 : 0);
-    PlayerPrefs::setFloat(kPadDeadZoneKey, s.padDeadZone);
-    PlayerPrefs::setFloat(kPadLookSpeedKey, s.padLookSpeed);
-    PlayerPrefs::setInt(kGyroAimKey, s.gyroAim);
-    PlayerPrefs::setFloat(kGyroSpeedKey, s.gyroSpeed);
-    PlayerPrefs::setInt(kCrosshairColorKey, s.crosshairColor);
+    profile::setFloat(keys::LookScaleX, s.lookScaleX);
+    profile::setFloat(keys::LookScaleY, s.lookScaleY);
+    profile::setInt(keys::InvertLook, s.invertY ? 1 : 0);
+    profile::setInt(keys::FieldOfView, s.fieldOfView);
+    profile::setInt(keys::CrouchToggle, s.toggleCrouch ? 1 : 0);
+    profile::setInt(keys::AimToggle, s.toggleAim ? 1 : 0);
+    profile::setFloat(keys::PadDeadZone, s.padDeadZone);
+    profile::setFloat(keys::PadLookSpeed, s.padLookSpeed);
+    profile::setInt(keys::GyroAim, s.gyroAim);
+    profile::setFloat(keys::GyroSpeed, s.gyroSpeed);
+    profile::setInt(keys::CrosshairColor, s.crosshairColor);
 }
 
 Color ControlSettings::crosshairTint(int colorIndex) {

@@ -12,40 +12,55 @@
 #include <string_view>
 
 #include "engine/math/math.hpp"
+#include "game/profile/ProfileSchema.hpp"
 
 namespace zen {
 
 class Input;
 
 struct ControlSettings {
-    // ---- keys in the profile ----
-    static constexpr std::string_view kLookScaleXKey = "LookScaleX";        // float
-    static constexpr std::string_view kLookScaleYKey = "LookScaleY";        // float
-    static constexpr std::string_view kInvertLookKey = "InvertLook";        // int 0/1
-    static constexpr std::string_view kFieldOfViewKey = "FieldOfView";      // int, degrees
-    static constexpr std::string_view kCrouchToggleKey = "CrouchToggle";    // int 0/1
-    static constexpr std::string_view kAimToggleKey = "AimToggle";          // int 0/1
-    static constexpr std::string_view kPadDeadZoneKey = "PadDeadZone";      // float
-    static constexpr std::string_view kPadLookSpeedKey = "PadLookSpeed";    // float
-    static constexpr std::string_view kGyroAimKey = "GyroAim";              // int, see GyroMode
-    static constexpr std::string_view kGyroSpeedKey = "GyroSpeed";          // float
-    static constexpr std::string_view kCrosshairColorKey = "CrosshairColor";  // int, see CrosshairColor
+    // ---- keys in the profile (declared with their ranges and defaults in ProfileSchema.hpp) ----
+    static constexpr std::string_view kLookScaleXKey = profile::keys::LookScaleX.name;        // float
+    static constexpr std::string_view kLookScaleYKey = profile::keys::LookScaleY.name;        // float
+    static constexpr std::string_view kInvertLookKey = profile::keys::InvertLook.name;        // int 0/1
+    static constexpr std::string_view kFieldOfViewKey = profile::keys::FieldOfView.name;      // int, degrees
+    static constexpr std::string_view kCrouchToggleKey = profile::keys::CrouchToggle.name;    // int 0/1
+    static constexpr std::string_view kAimToggleKey = profile::keys::AimToggle.name;          // int 0/1
+    static constexpr std::string_view kPadDeadZoneKey = profile::keys::PadDeadZone.name;      // float
+    static constexpr std::string_view kPadLookSpeedKey = profile::keys::PadLookSpeed.name;    // float
+    static constexpr std::string_view kGyroAimKey = profile::keys::GyroAim.name;              // int, see GyroMode
+    static constexpr std::string_view kGyroSpeedKey = profile::keys::GyroSpeed.name;          // float
+    static constexpr std::string_view kCrosshairColorKey = profile::keys::CrosshairColor.name;  // int, see CrosshairColor
 
     // ---- ranges and defaults ----
-    static constexpr float kLookScaleMin = 0.5f, kLookScaleMax = 2.0f, kDefaultLookScale = 1.0f;
+    static constexpr float kLookScaleMin = profile::keys::LookScaleX.lo, kLookScaleMax = profile::keys::LookScaleX.hi,
+                           kDefaultLookScale = profile::keys::LookScaleX.absent;
     // The first-person camera's own field of view; aiming narrows it by the weapon's ratio to this.
-    static constexpr int kFieldOfViewMin = 50, kFieldOfViewMax = 90, kDefaultFieldOfView = 60;
+    static constexpr int kFieldOfViewMin = profile::keys::FieldOfView.lo, kFieldOfViewMax = profile::keys::FieldOfView.hi,
+                         kDefaultFieldOfView = profile::keys::FieldOfView.absent;
     // Of full stick travel; the default is what the gamepad always used.
-    static constexpr float kPadDeadZoneMin = 0.05f, kPadDeadZoneMax = 0.5f, kDefaultPadDeadZone = 0.2f;
+    static constexpr float kPadDeadZoneMin = profile::keys::PadDeadZone.lo,
+                           kPadDeadZoneMax = profile::keys::PadDeadZone.hi,
+                           kDefaultPadDeadZone = profile::keys::PadDeadZone.absent;
     // Multiplies the gamepad's own look speed.
-    static constexpr float kPadLookSpeedMin = 0.25f, kPadLookSpeedMax = 3.0f, kDefaultPadLookSpeed = 1.0f;
+    static constexpr float kPadLookSpeedMin = profile::keys::PadLookSpeed.lo,
+                           kPadLookSpeedMax = profile::keys::PadLookSpeed.hi,
+                           kDefaultPadLookSpeed = profile::keys::PadLookSpeed.absent;
     enum GyroMode : int { GyroOff = 0, GyroWhileAiming = 1, GyroWhileButtonHeld = 2 };
-    static constexpr int kDefaultGyroAim = GyroOff;
+    static constexpr int kDefaultGyroAim = profile::keys::GyroAim.absent;
     // Degrees of view per degree the device turns.
-    static constexpr float kGyroSpeedMin = 0.25f, kGyroSpeedMax = 3.0f, kDefaultGyroSpeed = 1.0f;
+    static constexpr float kGyroSpeedMin = profile::keys::GyroSpeed.lo, kGyroSpeedMax = profile::keys::GyroSpeed.hi,
+                           kDefaultGyroSpeed = profile::keys::GyroSpeed.absent;
     enum CrosshairColor : int { CrosshairWhite = 0, CrosshairGreen = 1, CrosshairYellow = 2, CrosshairMagenta = 3 };
-    static constexpr int kCrosshairColorCount = 4;
-    static constexpr int kDefaultCrosshairColor = CrosshairWhite;
+    static constexpr int kCrosshairColorCount = profile::keys::CrosshairColor.hi + 1;
+    static constexpr int kDefaultCrosshairColor = profile::keys::CrosshairColor.absent;
+    static_assert(profile::keys::LookScaleX.lo == profile::keys::LookScaleY.lo &&
+                  profile::keys::LookScaleX.hi == profile::keys::LookScaleY.hi &&
+                  profile::keys::LookScaleX.absent == profile::keys::LookScaleY.absent);
+    static_assert(kDefaultGyroAim == GyroOff && profile::keys::GyroAim.lo == GyroOff &&
+                  profile::keys::GyroAim.hi == GyroWhileButtonHeld);
+    static_assert(kDefaultCrosshairColor == CrosshairWhite && profile::keys::CrosshairColor.lo == CrosshairWhite &&
+                  profile::keys::CrosshairColor.hi == CrosshairMagenta);
 
     float lookScaleX = kDefaultLookScale;
     float lookScaleY = kDefaultLookScale;

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "engine/platform/log.hpp"
-#include "engine/prefs/pref_store.hpp"
+#include "game/profile/ProfileSchema.hpp"
 
 namespace zen {
 namespace {
@@ -98,17 +98,17 @@ std::optional<TouchLayout> fail(std::string* why, std::string reason) {
 
 // The stored opacity, or the default when it is missing or unusable (logged).
 float loadOpacity() {
-    const std::string_view key = TouchLayoutStore::kOpacityKey;
+    const profile::FloatKey& key = profile::keys::TouchOpacity;
     const float def = TouchLayoutStore::defaultOpacity();
-    if (!PlayerPrefs::hasKey(key)) return def;
-    // The store hands back the caller's default for a value of another type: two defaults no value can
-    // both match tell a stored float from anything else.
-    const float value = PlayerPrefs::getFloat(key, -1.0f);
-    const bool isFloat = value != -1.0f || PlayerPrefs::getFloat(key, -2.0f) != -2.0f;
-    if (isFloat && value >= TouchLayoutStore::kMinOpacity && value <= TouchLayoutStore::kMaxOpacity) return value;
-    log::warn("settings: {} holds {}, not an opacity from {} to {}; using {}", key,
-              isFloat ? fmt::format("{}", value) : std::string("a value of another type"), TouchLayoutStore::kMinOpacity,
-              TouchLayoutStore::kMaxOpacity, def);
+    if (!profile::has(key.name)) return def;
+    // Another type: the store notes it (once) and the line below says what is used instead.
+    const std::optional<float> value = profile::storedFloat(key.name);
+    if (value && key.usable(*value)) return *value;
+    // Every scene with touch controls loads the layout: the line is written once until the value changes.
+    profile::store().warnOnce(key.name, fmt::format("settings: {} holds {}, not an opacity from {} to {}; using {}",
+                                                    key.name,
+                                                    value ? fmt::format("{}", *value) : std::string("a value of another type"),
+                                                    key.lo, key.hi, def));
     return def;
 }
 
@@ -207,9 +207,9 @@ std::optional<TouchLayout> TouchLayoutStore::decode(std::string_view text, std::
 
 TouchLayout TouchLayoutStore::load() {
     TouchLayout layout = TouchLayout::standard();
-    if (PlayerPrefs::hasKey(kLayoutKey)) {
+    if (profile::has(kLayoutKey)) {
         // An empty default cannot pass the check sum, so a value of another type falls back below too.
-        const std::string text = PlayerPrefs::getString(kLayoutKey);
+        const std::string text = profile::getString(profile::keys::TouchLayout);
         std::string why;
         if (std::optional<TouchLayout> stored = decode(text, &why))
             layout = std::move(*stored);
@@ -221,15 +221,15 @@ TouchLayout TouchLayoutStore::load() {
 }
 
 void TouchLayoutStore::save(const TouchLayout& layout) {
-    PlayerPrefs::setString(kLayoutKey, encode(layout));
+    profile::setString(profile::keys::TouchLayout, encode(layout));
     const float opacity = layout.tint.a;
     // A NaN would not survive the store; out of range values are brought into it.
-    PlayerPrefs::setFloat(kOpacityKey, std::isnan(opacity) ? defaultOpacity() : std::clamp(opacity, kMinOpacity, kMaxOpacity));
+    profile::setFloat(profile::keys::TouchOpacity, std::isnan(opacity) ? defaultOpacity() : std::clamp(opacity, kMinOpacity, kMaxOpacity));
 }
 
 void TouchLayoutStore::reset() {
-    PlayerPrefs::deleteKey(kLayoutKey);
-    PlayerPrefs::deleteKey(kOpacityKey);
+    profile::erase(profile::keys::TouchLayout);
+    profile::erase(profile::keys::TouchOpacity);
 }
 
 }  // namespace zen

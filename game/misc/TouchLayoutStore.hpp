@@ -12,16 +12,18 @@
 #include <string_view>
 
 #include "engine/input/touch_controls.hpp"
+#include "game/profile/ProfileSchema.hpp"
 
 namespace zen {
 
 class TouchLayoutStore {
 public:
-    static constexpr std::string_view kLayoutKey = "TouchLayout";    // string, see encode()
-    static constexpr std::string_view kOpacityKey = "TouchOpacity";  // float, kMinOpacity..kMaxOpacity
+    static constexpr std::string_view kLayoutKey = profile::keys::TouchLayout.name;    // string, see encode()
+    static constexpr std::string_view kOpacityKey = profile::keys::TouchOpacity.name;  // float, kMinOpacity..kMaxOpacity
 
     // Brighter than this and the white labels vanish into their white buttons.
-    static constexpr float kMinOpacity = 0.1f, kMaxOpacity = 0.6f;
+    static constexpr float kMinOpacity = profile::keys::TouchOpacity.lo, kMaxOpacity = profile::keys::TouchOpacity.hi;
+    // The standard layout's own, which the declaration repeats (a test holds the two together).
     static float defaultOpacity() { return TouchLayout{}.tint.a; }
     // A control's size as a share of its standard size.
     static constexpr float kMinSize = 0.6f, kMaxSize = 1.8f;

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio.hpp"
-#include "engine/prefs/pref_store.hpp"
 #include "engine/ui/imgui.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/combat/SetName.hpp"
@@ -16,7 +15,7 @@
 #include "game/player/mouseLook.hpp"
 #include "game/combat/ragDoll.hpp"
 #include "game/combat/tpEffect.hpp"
-#include "game/profile/PlayerPrefsManager.hpp"
+#include "game/profile/ProfileSchema.hpp"
 
 namespace zen {
 
@@ -38,10 +37,6 @@ void countDown(float& timer, float dt) {
 
 int saturate(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-void addToInt(const char* key, int amount) {
-    PlayerPrefs::setInt(key, saturate(static_cast<int64_t>(PlayerPrefs::getInt(key)) + amount));
 }
 
 std::string shortened(const std::string& s) {
@@ -231,7 +226,7 @@ void characterControls::ApplyDamage(int dmg, std::string_view name, std::string_
 void characterControls::Die() {
     if (rdSpawned) return;
     rdSpawned = true;
-    addToInt(PlayerPrefsManager::DeathsPref, 1);
+    profile::add(profile::keys::Deaths, 1);
 
     const vec3 position = transform().position();
     const quat rotation = transform().rotation();
@@ -247,8 +242,8 @@ void characterControls::Die() {
         log::warn("characterControls '{}': no ragdoll template; the body just disappears", gameObject().name());
     }
 
-    const std::string dropName = PlayerPrefs::getString(PlayerPrefs::getString(PlayerPrefsManager::ClassPref) +
-                                                        PlayerPrefsManager::ClassWeaponSuffix);
+    const std::string dropName =
+        profile::getString(profile::keys::ClassWeapon, profile::getString(profile::keys::Class));
     for (const auto& drop : wepDrops)
         if (drop.pickup && drop.prefabName == dropName) world().instantiate(*drop.pickup, position, rotation);
 
@@ -318,9 +313,9 @@ Routine characterControls::updatePFP(std::string url) {
 
 void characterControls::gotHeadShot() {
     hsTime = kHeadShotNoticeSeconds;
-    addToInt(PlayerPrefsManager::XpPref, 10);
-    addToInt(PlayerPrefsManager::HeadshotCashPref, 15);
-    addToInt(PlayerPrefsManager::HeadshotsPref, 1);
+    profile::add(profile::keys::Xp, 10);
+    profile::add(profile::keys::HeadshotCash, 15);
+    profile::add(profile::keys::Headshots, 1);
 }
 
 }  // namespace zen

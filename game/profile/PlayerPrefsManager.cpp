@@ -1,7 +1,6 @@
 #include "game/profile/PlayerPrefsManager.hpp"
 
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <variant>
@@ -10,14 +9,14 @@
 #include <fmt/ranges.h>
 
 #include "engine/platform/log.hpp"
-#include "engine/prefs/pref_store.hpp"
 #include "engine/ui/controls.hpp"
-#include "game/profile/GameData.hpp"
 
 namespace {
 
-using zen::PlayerPrefs;
 using zen::PrefStore;
+using zen::profile::IntKey;
+using zen::profile::OutOfRange;
+namespace keys = zen::profile::keys;
 
 constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
@@ -31,10 +30,10 @@ void checkProfileOnce();
 // so that a player's report names the key. Two values are read as fallbacks because no reader could do
 // anything useful with them: a look sensitivity the settings slider cannot produce, and a name that the
 // name field would not have let the player type. Nothing is written back by a read.
-std::optional<std::int32_t> storedInt(const char* key, bool* present = nullptr) {
+std::optional<std::int32_t> storedInt(std::string_view key, bool* present = nullptr) {
     checkProfileOnce();
-    PrefStore& store = PlayerPrefs::store();
-    const std::optional<PrefStore::Value> v = store.value(key);
+    PrefStore& store = zen::profile::store();
+    const std::optional<PrefStore::Value> v = zen::profile::stored(key);
     if (present) *present = v.has_value();
     if (!v) return std::nullopt;
     if (const auto* i = std::get_if<std::int32_t>(&*v)) return *i;
@@ -43,40 +42,32 @@ std::optional<std::int32_t> storedInt(const char* key, bool* present = nullptr) 
     return std::nullopt;
 }
 
-// A whole number its readers expect in lo..hi.
-int rangedInt(const char* key, std::int64_t lo, std::int64_t hi) {
-    const std::optional<std::int32_t> v = storedInt(key);
-    if (!v) return 0;
-    if (*v < lo || *v > hi)
-        PlayerPrefs::store().warnOnce(key, fmt::format("Profile: {} holds {}, outside {}..{}", key, *v, lo, hi));
-    return *v;
+// An int key read by its declaration: a code outside its set or a number outside its range is noted
+// and read as the declaration says (as stored, or the fallback).
+int readInt(const IntKey& rule, std::string_view key) {
+    bool present = false;
+    const std::optional<std::int32_t> v = storedInt(key, &present);
+    if (!present) return rule.absent;
+    if (!v) return rule.unusable();
+    if (rule.usable(*v)) return *v;
+    PrefStore& store = zen::profile::store();
+    if (!rule.codes.empty()) {
+        store.warnOnce(key, fmt::format("Profile: {} holds {}, which is not one of {}; it counts as {}", key, *v,
+                                        fmt::join(rule.codes, ", "), rule.otherwise));
+    } else if (rule.outOfRange == OutOfRange::Fallback) {
+        store.warnOnce(key, fmt::format("Profile: {} holds {}, outside {}..{}; using {}", key, *v, rule.lo,
+                                        rule.highest(), rule.fallback));
+    } else {
+        store.warnOnce(key, fmt::format("Profile: {} holds {}, outside {}..{}", key, *v, static_cast<std::int64_t>(rule.lo),
+                                        static_cast<std::int64_t>(rule.highest())));
+    }
+    return rule.outOfRange == OutOfRange::Fallback ? rule.fallback : *v;
 }
-
-// One of a few codes; `otherwise` says what its readers make of any other value.
-int readAsIs(const char* key, std::initializer_list<int> codes, const char* otherwise) {
-    const std::optional<std::int32_t> v = storedInt(key);
-    if (!v) return 0;
-    for (const int code : codes)
-        if (*v == code) return *v;
-    PlayerPrefs::store().warnOnce(key, fmt::format("Profile: {} holds {}, which is not one of {}; it counts as {}",
-                                                   key, *v, fmt::join(codes, ", "), otherwise));
-    return *v;
-}
-
-int flag(const char* key) { return readAsIs(key, {PlayerPrefsManager::FlagNo, PlayerPrefsManager::FlagYes}, "no"); }
-void setInt(const char* key, int value) { PlayerPrefs::setInt(key, value); }
-
-// The shop's guns, and one more: the launcher, which a pickup can make the primary.
-int gunCount() { return static_cast<int>(GameData::shared().gunPrice.size()); }
-int mapCount() { return static_cast<int>(GameData::shared().characterPrices.size()); }
-int levelCount(int line) {
-    const GameData& data = GameData::shared();
-    return static_cast<int>(line == 1 ? data.levelObjectives_StoryOne.size() : data.levelObjectives_StoryTwo.size());
-}
+int readInt(const IntKey& rule) { return readInt(rule, rule.name); }
 
 // balance + delta without wrapping: a 32-bit overflow would be undefined and would turn a rich player
 // poor (or the reverse), so the result sticks at the limit and the log records it.
-void addSaturated(const char* key, std::int64_t balance, std::int64_t delta) {
+void addSaturated(const IntKey& key, std::int64_t balance, std::int64_t delta) {
     const std::int64_t sum = balance + delta;
     std::int64_t stored = sum;
     if (sum > kIntMax || sum < kIntMin) {
@@ -84,7 +75,7 @@ void addSaturated(const char* key, std::int64_t balance, std::int64_t delta) {
         zen::log::warn("Profile: {} {} {} leaves the 32-bit range; stored {}", balance, delta < 0 ? "-" : "+",
                        delta < 0 ? -delta : delta, stored);
     }
-    PlayerPrefs::setInt(key, static_cast<int>(stored));
+    zen::profile::setInt(key, static_cast<int>(stored));
 }
 
 bool isControl(char32_t cp) { return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0); }
@@ -108,8 +99,8 @@ std::string cleanName(std::string_view stored) {
 // log at launch, also those of keys that nothing reads until later or at all.
 void checkProfileOnce() {
     static std::uint64_t checked = 0;
-    if (checked == PlayerPrefs::generation()) return;
-    checked = PlayerPrefs::generation();
+    if (checked == zen::profile::storeGeneration()) return;
+    checked = zen::profile::storeGeneration();
     PlayerPrefsManager::CheckProfile();
 }
 
@@ -121,52 +112,38 @@ int PlayerPrefsManager::GetFirstRun() {
     if (present && !v) {
         // Read as 0, the launch would take this for a new profile and erase it. A store that holds more
         // than this one key is a profile, so it counts as set up.
-        if (PlayerPrefs::store().keys().size() > 1) return FlagYes;
+        if (zen::profile::keyCount() > 1) return FlagYes;
         return 0;
     }
     if (v && *v != 0 && *v != FlagYes)
-        PlayerPrefs::store().warnOnce(FirstRunPref,
-                                      fmt::format("Profile: {} holds {}; any value but 0 counts as set up",
-                                                  FirstRunPref, *v));
-    return v.value_or(0);
+        zen::profile::store().warnOnce(FirstRunPref,
+                                       fmt::format("Profile: {} holds {}; any value but 0 counts as set up",
+                                                   FirstRunPref, *v));
+    return v.value_or(keys::FirstRun.absent);
 }
-void PlayerPrefsManager::SetFirstRun(int value) { setInt(FirstRunPref, value); }
-int PlayerPrefsManager::GetIsGDPRSet() { return flag(IsGDPRSetPref); }
-void PlayerPrefsManager::SetIsGDPRSet(int value) { setInt(IsGDPRSetPref, value); }
+void PlayerPrefsManager::SetFirstRun(int value) { zen::profile::setInt(keys::FirstRun, value); }
+int PlayerPrefsManager::GetIsGDPRSet() { return readInt(keys::IsGDPRSet); }
+void PlayerPrefsManager::SetIsGDPRSet(int value) { zen::profile::setInt(keys::IsGDPRSet, value); }
 // The ad manager sends any other value as the privacy-keeping 1.
-int PlayerPrefsManager::GetGDPRValue() { return readAsIs(GDPRValuePref, {0, 1}, "non-personalised ads"); }
-void PlayerPrefsManager::SetGDPRValue(int value) { setInt(GDPRValuePref, value); }
-int PlayerPrefsManager::GetAmbientSound() { return flag(AmbientSoundPref); }
-void PlayerPrefsManager::SetAmbientSound(int value) { setInt(AmbientSoundPref, value); }
-int PlayerPrefsManager::GetAmbientMusic() { return flag(AmbientMusicPref); }
-void PlayerPrefsManager::SetAmbientMusic(int value) { setInt(AmbientMusicPref, value); }
-int PlayerPrefsManager::GetAmbientColor() { return flag(AmbientColorPref); }
-void PlayerPrefsManager::SetAmbientColor(int value) { setInt(AmbientColorPref, value); }
-int PlayerPrefsManager::GetQuality() { return readAsIs(QualityPref, {0, 3, 5}, "no quality choice"); }
-void PlayerPrefsManager::SetQuality(int value) { setInt(QualityPref, value); }
-int PlayerPrefsManager::GetResolution() {
-    return readAsIs(ResolutionPref, {506, 720, 1080}, "no resolution choice");
-}
-void PlayerPrefsManager::SetResolution(int value) { setInt(ResolutionPref, value); }
-// 0 would freeze the view, a negative value turn it backwards and a huge one spin it: a stored value the
-// slider cannot make reads as the first-run value.
-int PlayerPrefsManager::GetSensitivity() {
-    bool present = false;
-    const std::optional<std::int32_t> v = storedInt(SensitivityPref, &present);
-    if (!present) return 0;
-    if (v && *v >= MinSensitivity && *v <= MaxSensitivity) return *v;
-    if (v)
-        PlayerPrefs::store().warnOnce(SensitivityPref, fmt::format("Profile: {} holds {}, outside {}..{}; using {}",
-                                                                   SensitivityPref, *v, MinSensitivity,
-                                                                   MaxSensitivity, FirstRunSensitivity));
-    return FirstRunSensitivity;
-}
-void PlayerPrefsManager::SetSensitivity(int value) { setInt(SensitivityPref, value); }
+int PlayerPrefsManager::GetGDPRValue() { return readInt(keys::GDPRValue); }
+void PlayerPrefsManager::SetGDPRValue(int value) { zen::profile::setInt(keys::GDPRValue, value); }
+int PlayerPrefsManager::GetAmbientSound() { return readInt(keys::AmbientSound); }
+void PlayerPrefsManager::SetAmbientSound(int value) { zen::profile::setInt(keys::AmbientSound, value); }
+int PlayerPrefsManager::GetAmbientMusic() { return readInt(keys::AmbientMusic); }
+void PlayerPrefsManager::SetAmbientMusic(int value) { zen::profile::setInt(keys::AmbientMusic, value); }
+int PlayerPrefsManager::GetAmbientColor() { return readInt(keys::AmbientColor); }
+void PlayerPrefsManager::SetAmbientColor(int value) { zen::profile::setInt(keys::AmbientColor, value); }
+int PlayerPrefsManager::GetQuality() { return readInt(keys::Quality); }
+void PlayerPrefsManager::SetQuality(int value) { zen::profile::setInt(keys::Quality, value); }
+int PlayerPrefsManager::GetResolution() { return readInt(keys::Resolution); }
+void PlayerPrefsManager::SetResolution(int value) { zen::profile::setInt(keys::Resolution, value); }
+int PlayerPrefsManager::GetSensitivity() { return readInt(keys::Sensitivity); }
+void PlayerPrefsManager::SetSensitivity(int value) { zen::profile::setInt(keys::Sensitivity, value); }
 std::string PlayerPrefsManager::GetPlayerName() {
     checkProfileOnce();
-    PrefStore& store = PlayerPrefs::store();
-    const std::optional<PrefStore::Value> v = store.value(PlayerNamePref);
-    if (!v) return "";
+    PrefStore& store = zen::profile::store();
+    const std::optional<PrefStore::Value> v = zen::profile::stored(PlayerNamePref);
+    if (!v) return std::string(keys::PlayerName.absent);
     const auto* stored = std::get_if<std::string>(&*v);
     if (!stored) {
         store.warnOnce(PlayerNamePref, fmt::format("Profile: {} holds a {} instead of a name; using \"{}\"",
@@ -183,78 +160,79 @@ std::string PlayerPrefsManager::GetPlayerName() {
                                PlayerNamePref, stored->size(), PlayerNameLimit, name));
     return name;
 }
-void PlayerPrefsManager::SetPlayerName(const std::string& value) { PlayerPrefs::setString(PlayerNamePref, value); }
-int PlayerPrefsManager::GetIsPlayerNameSet() { return flag(IsPlayerNameSetPref); }
-void PlayerPrefsManager::SetIsPlayerNameSet(int value) { setInt(IsPlayerNameSetPref, value); }
-int PlayerPrefsManager::GetRateGame() { return flag(RateGamePref); }
-void PlayerPrefsManager::SetRateGame(int value) { setInt(RateGamePref, value); }
+void PlayerPrefsManager::SetPlayerName(const std::string& value) { zen::profile::setString(keys::PlayerName, value); }
+int PlayerPrefsManager::GetIsPlayerNameSet() { return readInt(keys::IsPlayerNameSet); }
+void PlayerPrefsManager::SetIsPlayerNameSet(int value) { zen::profile::setInt(keys::IsPlayerNameSet, value); }
+int PlayerPrefsManager::GetRateGame() { return readInt(keys::RateGame); }
+void PlayerPrefsManager::SetRateGame(int value) { zen::profile::setInt(keys::RateGame, value); }
 
-// A purchase checks the balance first, so a negative balance never comes from the game: it is noted.
-int PlayerPrefsManager::GetCash() { return rangedInt(CashPref, 0, kIntMax); }
-void PlayerPrefsManager::SetCash(int value) { addSaturated(CashPref, GetCash(), value); }
+int PlayerPrefsManager::GetCash() { return readInt(keys::Cash); }
+void PlayerPrefsManager::SetCash(int value) { addSaturated(keys::Cash, GetCash(), value); }
 void PlayerPrefsManager::DeductCash(int value) {
-    addSaturated(CashPref, GetCash(), -static_cast<std::int64_t>(value));
+    addSaturated(keys::Cash, GetCash(), -static_cast<std::int64_t>(value));
 }
 
-std::string PlayerPrefsManager::UnlockGunKey(int index) { return UnlockGunsPref + std::to_string(index); }
-std::string PlayerPrefsManager::UnlockMapKey(int index) { return UnlockCharacterPref + std::to_string(index); }
-int PlayerPrefsManager::GetUnlockGun(int index) { return flag(UnlockGunKey(index).c_str()); }
-void PlayerPrefsManager::SetUnlockGun(int index, int value) { PlayerPrefs::setInt(UnlockGunKey(index), value); }
-int PlayerPrefsManager::GetUnlockMap(int index) { return flag(UnlockMapKey(index).c_str()); }
-void PlayerPrefsManager::SetUnlockMap(int index, int value) { PlayerPrefs::setInt(UnlockMapKey(index), value); }
-
-int PlayerPrefsManager::GetCurrentlySelectedGun() { return rangedInt(CurrentlySelectedGunPref, 0, gunCount()); }
-void PlayerPrefsManager::SetCurrentlySelectedGun(int value) { setInt(CurrentlySelectedGunPref, value); }
-int PlayerPrefsManager::GetCurrentlySelectedMap() {
-    return rangedInt(CurrentlySelectedCharacterPref, 0, mapCount() - 1);
+std::string PlayerPrefsManager::UnlockGunKey(int index) { return keys::UnlockGun.key(index); }
+std::string PlayerPrefsManager::UnlockMapKey(int index) { return keys::UnlockCharacter.key(index); }
+int PlayerPrefsManager::GetUnlockGun(int index) { return readInt(keys::UnlockGun.rule, UnlockGunKey(index)); }
+void PlayerPrefsManager::SetUnlockGun(int index, int value) { zen::profile::setInt(keys::UnlockGun, index, value); }
+int PlayerPrefsManager::GetUnlockMap(int index) { return readInt(keys::UnlockCharacter.rule, UnlockMapKey(index)); }
+void PlayerPrefsManager::SetUnlockMap(int index, int value) {
+    zen::profile::setInt(keys::UnlockCharacter, index, value);
 }
-void PlayerPrefsManager::SetCurrentlySelectedMap(int value) { setInt(CurrentlySelectedCharacterPref, value); }
-// The number of skins is the weapon's; its reader checks the upper end too.
-int PlayerPrefsManager::GetCurrentlySelectedSkinPref() { return rangedInt(CurrentlySelectedSkinPref, 0, kIntMax); }
-void PlayerPrefsManager::SetCurrentlySelectedSkinPref(int value) { setInt(CurrentlySelectedSkinPref, value); }
-int PlayerPrefsManager::GetEnergy() { return rangedInt(EnergyPref, 0, kIntMax); }
-void PlayerPrefsManager::SetEnergy(int value) { setInt(EnergyPref, value); }
+
+int PlayerPrefsManager::GetCurrentlySelectedGun() { return readInt(keys::CurrentlySelectedGun); }
+void PlayerPrefsManager::SetCurrentlySelectedGun(int value) {
+    zen::profile::setInt(keys::CurrentlySelectedGun, value);
+}
+int PlayerPrefsManager::GetCurrentlySelectedMap() { return readInt(keys::CurrentlySelectedPlayer); }
+void PlayerPrefsManager::SetCurrentlySelectedMap(int value) {
+    zen::profile::setInt(keys::CurrentlySelectedPlayer, value);
+}
+int PlayerPrefsManager::GetCurrentlySelectedSkinPref() { return readInt(keys::CurrentlySelectedSkin); }
+void PlayerPrefsManager::SetCurrentlySelectedSkinPref(int value) {
+    zen::profile::setInt(keys::CurrentlySelectedSkin, value);
+}
+int PlayerPrefsManager::GetEnergy() { return readInt(keys::Energy); }
+void PlayerPrefsManager::SetEnergy(int value) { zen::profile::setInt(keys::Energy, value); }
 std::string PlayerPrefsManager::GetLastChestOpen() {
     checkProfileOnce();
     // Whether the text is a tick count is the energy bar's to judge; the wrong type is the store's.
-    return PlayerPrefs::getString(LastChestOpenPref, "0");
+    return zen::profile::getString(keys::LastChestOpen);
 }
 void PlayerPrefsManager::SetLastChestOpen(const std::string& value) {
-    PlayerPrefs::setString(LastChestOpenPref, value);
+    zen::profile::setString(keys::LastChestOpen, value);
 }
 // Every reader treats a code other than 0 and 1 as neither mode, and the main menu writes it afresh
 // before every arena match.
-int PlayerPrefsManager::GetGameMode() { return readAsIs(GameModePref, {0, 1}, "neither mode"); }
-void PlayerPrefsManager::SetGameMode(int value) { setInt(GameModePref, value); }
-int PlayerPrefsManager::GetGameDifficulty() {
-    return readAsIs(GameDifficultyPref, {0, 1, 2, 3}, "no difficulty shown");
+int PlayerPrefsManager::GetGameMode() { return readInt(keys::GameMode); }
+void PlayerPrefsManager::SetGameMode(int value) { zen::profile::setInt(keys::GameMode, value); }
+int PlayerPrefsManager::GetGameDifficulty() { return readInt(keys::GameDifficulty); }
+void PlayerPrefsManager::SetGameDifficulty(int value) { zen::profile::setInt(keys::GameDifficulty, value); }
+int PlayerPrefsManager::GetMap() { return readInt(keys::Map); }
+void PlayerPrefsManager::SetSMap(int value) { zen::profile::setInt(keys::Map, value); }
+int PlayerPrefsManager::GetCurrentLevelOfStoryOne() { return readInt(keys::CurrentLevelOfStoryOne); }
+void PlayerPrefsManager::SetCurrentLevelOfStoryOne(int value) {
+    zen::profile::setInt(keys::CurrentLevelOfStoryOne, value);
 }
-void PlayerPrefsManager::SetGameDifficulty(int value) { setInt(GameDifficultyPref, value); }
-int PlayerPrefsManager::GetMap() { return readAsIs(MapPref, {0, 1, 2}, "no story line chosen"); }
-void PlayerPrefsManager::SetSMap(int value) { setInt(MapPref, value); }
-// Level numbers run from 1 to the line's count, and one past it once the last level is won.
-int PlayerPrefsManager::GetCurrentLevelOfStoryOne() {
-    return rangedInt(CurrentLevelOfStoryOnePref, 0, levelCount(1) + 1);
+int PlayerPrefsManager::GetCurrentLevelOfStoryTwo() { return readInt(keys::CurrentLevelOfStoryTwo); }
+void PlayerPrefsManager::SetCurrentLevelOfStoryTwo(int value) {
+    zen::profile::setInt(keys::CurrentLevelOfStoryTwo, value);
 }
-void PlayerPrefsManager::SetCurrentLevelOfStoryOne(int value) { setInt(CurrentLevelOfStoryOnePref, value); }
-int PlayerPrefsManager::GetCurrentLevelOfStoryTwo() {
-    return rangedInt(CurrentLevelOfStoryTwoPref, 0, levelCount(2) + 1);
-}
-void PlayerPrefsManager::SetCurrentLevelOfStoryTwo(int value) { setInt(CurrentLevelOfStoryTwoPref, value); }
-int PlayerPrefsManager::GetLevelsOfStory_One() { return rangedInt(LevelsOfStory_OnePref, 0, levelCount(1) + 1); }
-void PlayerPrefsManager::SetLevelsOfStory_One(int value) { setInt(LevelsOfStory_OnePref, value); }
-int PlayerPrefsManager::GetLevelsOfStory_Two() { return rangedInt(LevelsOfStory_TwoPref, 0, levelCount(2) + 1); }
-void PlayerPrefsManager::SetLevelsOfStory_Two(int value) { setInt(LevelsOfStory_TwoPref, value); }
-int PlayerPrefsManager::GetTotalEnemyKilled() { return rangedInt(TotalEnemyKilledPref, 0, kIntMax); }
+int PlayerPrefsManager::GetLevelsOfStory_One() { return readInt(keys::LevelsOfStory_One); }
+void PlayerPrefsManager::SetLevelsOfStory_One(int value) { zen::profile::setInt(keys::LevelsOfStory_One, value); }
+int PlayerPrefsManager::GetLevelsOfStory_Two() { return readInt(keys::LevelsOfStory_Two); }
+void PlayerPrefsManager::SetLevelsOfStory_Two(int value) { zen::profile::setInt(keys::LevelsOfStory_Two, value); }
+int PlayerPrefsManager::GetTotalEnemyKilled() { return readInt(keys::TotalEnemyKilled); }
 void PlayerPrefsManager::SetTotalEnemyKilled(int value) {
-    addSaturated(TotalEnemyKilledPref, GetTotalEnemyKilled(), value);
+    addSaturated(keys::TotalEnemyKilled, GetTotalEnemyKilled(), value);
 }
-int PlayerPrefsManager::GetTutorials() { return flag(TutorialPref); }
-void PlayerPrefsManager::SetTutorials(int value) { setInt(TutorialPref, value); }
-int PlayerPrefsManager::GetNext() { return flag(NextPref); }
-void PlayerPrefsManager::SetNext(int value) { setInt(NextPref, value); }
+int PlayerPrefsManager::GetTutorials() { return readInt(keys::SwipeTut); }
+void PlayerPrefsManager::SetTutorials(int value) { zen::profile::setInt(keys::SwipeTut, value); }
+int PlayerPrefsManager::GetNext() { return readInt(keys::Next); }
+void PlayerPrefsManager::SetNext(int value) { zen::profile::setInt(keys::Next, value); }
 
-void PlayerPrefsManager::DeleteAllData() { PlayerPrefs::deleteAll(); }
+void PlayerPrefsManager::DeleteAllData() { zen::profile::store().deleteAll(); }
 
 void PlayerPrefsManager::CheckProfile() {
     GetFirstRun();
@@ -285,15 +263,16 @@ void PlayerPrefsManager::CheckProfile() {
     GetTotalEnemyKilled();
     GetTutorials();
     GetNext();
-    PrefStore& store = PlayerPrefs::store();
-    const std::vector<std::string> keys = store.keys();
-    for (const std::string& key : keys) {
-        if (key.rfind(UnlockGunsPref, 0) == 0 || key.rfind(UnlockCharacterPref, 0) == 0) flag(key.c_str());
+    PrefStore& store = zen::profile::store();
+    for (const std::string& key : store.keys()) {
+        if (key.rfind(UnlockGunsPref, 0) == 0 || key.rfind(UnlockCharacterPref, 0) == 0)
+            readInt(keys::UnlockGun.rule, key);
     }
     // The combat tallies are added to by their own code, which saturates; a negative or mistyped tally
     // is only worth a note.
-    for (const char* key : {DeathsPref, XpPref, HeadshotCashPref, HeadshotsPref}) {
-        const std::optional<PrefStore::Value> v = store.value(key);
+    for (const IntKey* tally : {&keys::Deaths, &keys::Xp, &keys::HeadshotCash, &keys::Headshots}) {
+        const std::string_view key = tally->name;
+        const std::optional<PrefStore::Value> v = zen::profile::stored(key);
         if (!v) continue;
         const auto* i = std::get_if<std::int32_t>(&*v);
         if (!i) {
@@ -333,38 +312,38 @@ void PlayerPrefsManager::WriteFirstRunValues(int startingCash, std::uint64_t now
 }
 
 bool PlayerPrefsManager::HoldsProgress() {
-    for (const std::string& key : PlayerPrefs::store().keys())
+    for (const std::string& key : zen::profile::store().keys())
         if (key != FirstRunPref && key != NextPref) return true;
     return false;
 }
 
 void PlayerPrefsManager::CompleteFirstRunValues(int startingCash, std::uint64_t nowTicks,
                                                 const std::function<void()>& afterGraphicsSettings) {
-    auto absent = [](const std::string& key) { return !PlayerPrefs::hasKey(key); };
-    auto fill = [&](const char* key, int value) {
-        if (absent(key)) setInt(key, value);
+    auto absent = [](std::string_view key) { return !zen::profile::has(key); };
+    auto fill = [&](const IntKey& key, int value) {
+        if (absent(key.name)) zen::profile::setInt(key, value);
     };
     SetFirstRun(FlagYes);
-    fill(IsGDPRSetPref, FlagNo);
-    fill(AmbientSoundPref, FlagYes);
-    fill(AmbientMusicPref, FlagYes);
-    fill(GameDifficultyPref, FirstRunDifficulty);
+    fill(keys::IsGDPRSet, FlagNo);
+    fill(keys::AmbientSound, FlagYes);
+    fill(keys::AmbientMusic, FlagYes);
+    fill(keys::GameDifficulty, FirstRunDifficulty);
     const bool newGraphics = absent(QualityPref);
-    fill(QualityPref, 0);
-    fill(ResolutionPref, FirstRunResolution);
+    fill(keys::Quality, 0);
+    fill(keys::Resolution, FirstRunResolution);
     if (newGraphics && afterGraphicsSettings) afterGraphicsSettings();
-    fill(TotalEnemyKilledPref, 0);
+    fill(keys::TotalEnemyKilled, 0);
     if (absent(PlayerNamePref)) SetPlayerName(DefaultPlayerName);
-    fill(IsPlayerNameSetPref, FlagYes);
-    fill(LevelsOfStory_OnePref, 1);
-    fill(LevelsOfStory_TwoPref, 1);
-    fill(TutorialPref, FlagNo);
+    fill(keys::IsPlayerNameSet, FlagYes);
+    fill(keys::LevelsOfStory_One, 1);
+    fill(keys::LevelsOfStory_Two, 1);
+    fill(keys::SwipeTut, FlagNo);
     if (absent(UnlockGunKey(0))) SetUnlockGun(0, FlagYes);
     if (absent(UnlockMapKey(0))) SetUnlockMap(0, FlagYes);
-    fill(CurrentlySelectedGunPref, 0);
-    fill(CurrentlySelectedCharacterPref, 0);
-    fill(SensitivityPref, FirstRunSensitivity);
-    fill(EnergyPref, FirstRunEnergy);
+    fill(keys::CurrentlySelectedGun, 0);
+    fill(keys::CurrentlySelectedPlayer, 0);
+    fill(keys::Sensitivity, FirstRunSensitivity);
+    fill(keys::Energy, FirstRunEnergy);
     if (absent(LastChestOpenPref)) SetLastChestOpen(std::to_string(nowTicks));
     if (absent(CashPref)) SetCash(startingCash);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The player's profile: the one place that knows the preference keys. Every operation reads or writes
-// the process-wide store (zen::PlayerPrefs) at once; nothing is kept or cached here.
+// The player's profile: one getter and one setter per key of the profile schema (ProfileSchema.hpp). Every
+// operation reads or writes the profile's store at once; nothing is kept or cached here.
 //
 // Flags are ints where 3 means yes and anything else no; writers store 3 or 0.
 //
@@ -11,56 +11,60 @@
 #include <functional>
 #include <string>
 
+#include "game/profile/ProfileSchema.hpp"
+
 class PlayerPrefsManager {
 public:
     PlayerPrefsManager() = delete;
 
     // ---- Keys ----
-    static constexpr const char* FirstRunPref = "FirstRun2";
-    static constexpr const char* IsGDPRSetPref = "IsGDPRSet";
-    static constexpr const char* GDPRValuePref = "GDPRValue";
-    static constexpr const char* AmbientSoundPref = "AmbientSound";
-    static constexpr const char* AmbientMusicPref = "AmbientMusic";
-    static constexpr const char* AmbientColorPref = "AmbientColor";
-    static constexpr const char* QualityPref = "Quality";
-    static constexpr const char* ResolutionPref = "Resolution";
-    static constexpr const char* SensitivityPref = "Sensitivity";
-    static constexpr const char* PlayerNamePref = "PlayerName";
-    static constexpr const char* IsPlayerNameSetPref = "IsPlayerNameSet";
-    static constexpr const char* RateGamePref = "RateGame";
-    static constexpr const char* CashPref = "Cash";
+    // Their names, types, absent values and ranges are declared in ProfileSchema.hpp.
+    static constexpr const char* FirstRunPref = zen::profile::keys::FirstRun.name.data();
+    static constexpr const char* IsGDPRSetPref = zen::profile::keys::IsGDPRSet.name.data();
+    static constexpr const char* GDPRValuePref = zen::profile::keys::GDPRValue.name.data();
+    static constexpr const char* AmbientSoundPref = zen::profile::keys::AmbientSound.name.data();
+    static constexpr const char* AmbientMusicPref = zen::profile::keys::AmbientMusic.name.data();
+    static constexpr const char* AmbientColorPref = zen::profile::keys::AmbientColor.name.data();
+    static constexpr const char* QualityPref = zen::profile::keys::Quality.name.data();
+    static constexpr const char* ResolutionPref = zen::profile::keys::Resolution.name.data();
+    static constexpr const char* SensitivityPref = zen::profile::keys::Sensitivity.name.data();
+    static constexpr const char* PlayerNamePref = zen::profile::keys::PlayerName.name.data();
+    static constexpr const char* IsPlayerNameSetPref = zen::profile::keys::IsPlayerNameSet.name.data();
+    static constexpr const char* RateGamePref = zen::profile::keys::RateGame.name.data();
+    static constexpr const char* CashPref = zen::profile::keys::Cash.name.data();
     // Prefixes of the per-index families; the index follows as plain decimal ("UnlockGun12").
-    static constexpr const char* UnlockGunsPref = "UnlockGun";
-    static constexpr const char* UnlockCharacterPref = "UnlockCharacter";
-    static constexpr const char* CurrentlySelectedGunPref = "CurrentlySelectedGun";
+    static constexpr const char* UnlockGunsPref = zen::profile::keys::UnlockGun.prefix.data();
+    static constexpr const char* UnlockCharacterPref = zen::profile::keys::UnlockCharacter.prefix.data();
+    static constexpr const char* CurrentlySelectedGunPref = zen::profile::keys::CurrentlySelectedGun.name.data();
     // The selected arena map; the key keeps its historical name.
-    static constexpr const char* CurrentlySelectedCharacterPref = "CurrentlySelectedPlayer";
-    static constexpr const char* CurrentlySelectedSkinPref = "CurrentlySelectedSkin";
-    static constexpr const char* EnergyPref = "Energy";
-    static constexpr const char* LastChestOpenPref = "LastChestOpen";
-    static constexpr const char* GameModePref = "GameMode";
-    static constexpr const char* GameDifficultyPref = "GameDifficulty";
-    static constexpr const char* MapPref = "Map";
-    static constexpr const char* CurrentLevelOfStoryOnePref = "CurrentLevelOfStoryOne";
-    static constexpr const char* CurrentLevelOfStoryTwoPref = "CurrentLevelOfStoryTwo";
-    static constexpr const char* LevelsOfStory_OnePref = "LevelsOfStory_One";
-    static constexpr const char* LevelsOfStory_TwoPref = "LevelsOfStory_Two";
-    static constexpr const char* TotalEnemyKilledPref = "TotalEnemyKilled";
-    static constexpr const char* TutorialPref = "SwipeTut";
-    static constexpr const char* NextPref = "Next";
+    static constexpr const char* CurrentlySelectedCharacterPref =
+        zen::profile::keys::CurrentlySelectedPlayer.name.data();
+    static constexpr const char* CurrentlySelectedSkinPref = zen::profile::keys::CurrentlySelectedSkin.name.data();
+    static constexpr const char* EnergyPref = zen::profile::keys::Energy.name.data();
+    static constexpr const char* LastChestOpenPref = zen::profile::keys::LastChestOpen.name.data();
+    static constexpr const char* GameModePref = zen::profile::keys::GameMode.name.data();
+    static constexpr const char* GameDifficultyPref = zen::profile::keys::GameDifficulty.name.data();
+    static constexpr const char* MapPref = zen::profile::keys::Map.name.data();
+    static constexpr const char* CurrentLevelOfStoryOnePref = zen::profile::keys::CurrentLevelOfStoryOne.name.data();
+    static constexpr const char* CurrentLevelOfStoryTwoPref = zen::profile::keys::CurrentLevelOfStoryTwo.name.data();
+    static constexpr const char* LevelsOfStory_OnePref = zen::profile::keys::LevelsOfStory_One.name.data();
+    static constexpr const char* LevelsOfStory_TwoPref = zen::profile::keys::LevelsOfStory_Two.name.data();
+    static constexpr const char* TotalEnemyKilledPref = zen::profile::keys::TotalEnemyKilled.name.data();
+    static constexpr const char* TutorialPref = zen::profile::keys::SwipeTut.name.data();
+    static constexpr const char* NextPref = zen::profile::keys::Next.name.data();
 
-    // Keys the combat code reads and writes directly through zen::PlayerPrefs.
-    static constexpr const char* DeathsPref = "deaths";
-    static constexpr const char* ClassPref = "class";
-    static constexpr const char* XpPref = "xp";
+    // Keys the combat code reads and writes through the schema's own accessors.
+    static constexpr const char* DeathsPref = zen::profile::keys::Deaths.name.data();
+    static constexpr const char* ClassPref = zen::profile::keys::Class.name.data();
+    static constexpr const char* XpPref = zen::profile::keys::Xp.name.data();
     // The head-shot bonus tally; a different key from the balance CashPref.
-    static constexpr const char* HeadshotCashPref = "cash";
-    static constexpr const char* HeadshotsPref = "headshots";
+    static constexpr const char* HeadshotCashPref = zen::profile::keys::HeadshotCash.name.data();
+    static constexpr const char* HeadshotsPref = zen::profile::keys::Headshots.name.data();
     // Suffixes of the keys built from a name: class + "wep", gun + "barrel" / "sight", item + "skin".
-    static constexpr const char* ClassWeaponSuffix = "wep";
-    static constexpr const char* BarrelSuffix = "barrel";
-    static constexpr const char* SightSuffix = "sight";
-    static constexpr const char* SkinSuffix = "skin";
+    static constexpr const char* ClassWeaponSuffix = zen::profile::keys::ClassWeapon.suffix.data();
+    static constexpr const char* BarrelSuffix = zen::profile::keys::Barrel.suffix.data();
+    static constexpr const char* SightSuffix = zen::profile::keys::Sight.suffix.data();
+    static constexpr const char* SkinSuffix = zen::profile::keys::Skin.suffix.data();
 
     static constexpr int FlagYes = 3;
     static constexpr int FlagNo = 0;
@@ -68,17 +72,17 @@ public:
     static bool IsFlagSet(int value) { return value == FlagYes; }
 
     // Values the first launch writes, exposed so screens and tests agree on them.
-    static constexpr const char* DefaultPlayerName = "Agent";
+    static constexpr const char* DefaultPlayerName = zen::profile::keys::PlayerName.fallback->data();
     static constexpr int FirstRunResolution = 506;
-    static constexpr int FirstRunSensitivity = 3;
+    static constexpr int FirstRunSensitivity = zen::profile::keys::Sensitivity.fallback;
     static constexpr int FirstRunEnergy = 10;
     static constexpr int FirstRunDifficulty = 1;
     // What readers can use: quality levels 0 to 5, the settings slider's sensitivity range, and a name as
     // long as the name field lets the player type.
-    static constexpr int MaxQuality = 5;
-    static constexpr int MinSensitivity = 1;
-    static constexpr int MaxSensitivity = 10;
-    static constexpr int PlayerNameLimit = 16;
+    static constexpr int MaxQuality = zen::profile::keys::Quality.hi;
+    static constexpr int MinSensitivity = zen::profile::keys::Sensitivity.lo;
+    static constexpr int MaxSensitivity = zen::profile::keys::Sensitivity.hi;
+    static constexpr int PlayerNameLimit = zen::profile::keys::kPlayerNameLimit;
 
     // ---- Accessors ----
     static int GetFirstRun();

@@ -1,8 +1,7 @@
 #include "game/weapons/GunSkins.hpp"
 
-#include "engine/prefs/pref_store.hpp"
 #include "engine/render/renderers.hpp"
-#include "game/profile/PlayerPrefsManager.hpp"
+#include "game/profile/ProfileSchema.hpp"
 
 namespace zen {
 
@@ -27,12 +26,12 @@ void GunSkins::ActiveGun(int index) {
                   guns.size());
         index = 0;
     }
-    PlayerPrefs::setInt(PlayerPrefsManager::CurrentlySelectedSkinPref, index);
+    profile::setInt(profile::keys::CurrentlySelectedSkin, index);
     if (const auto& g = guns[static_cast<size_t>(index)]) g->setActive(true);
 }
 
 void ApplyGunTexture::onEnable() {
-    int index = PlayerPrefs::getInt(PlayerPrefsManager::CurrentlySelectedSkinPref);
+    int index = profile::getInt(profile::keys::CurrentlySelectedSkin);
     auto* renderer = getComponent<MeshRenderer>();
     if (!renderer) {
         log::warn("ApplyGunTexture '{}': no mesh renderer", gameObject().name());

@@ -1,22 +1,20 @@
 #include "game/weapons/attachMan.hpp"
 
-#include "engine/prefs/pref_store.hpp"
-#include "game/profile/PlayerPrefsManager.hpp"
+#include "game/profile/ProfileSchema.hpp"
 #include "game/weapons/weaponFx.hpp"
 
 namespace zen {
 
 void attachMan::awake() {
     setAttachment();
-    const std::string sightKey = gameObject().name() + PlayerPrefsManager::SightSuffix;
-    if (!PlayerPrefs::hasKey(sightKey) && defaultSight) defaultSight->setActive(true);
+    if (!profile::has(profile::keys::Sight, gameObject().name()) && defaultSight) defaultSight->setActive(true);
     setLayer();
 }
 
 void attachMan::setAttachment() {
     const std::string& n = gameObject().name();
-    const std::string barrel = PlayerPrefs::getString(n + PlayerPrefsManager::BarrelSuffix);
-    const std::string sight = PlayerPrefs::getString(n + PlayerPrefsManager::SightSuffix);
+    const std::string barrel = profile::getString(profile::keys::Barrel, n);
+    const std::string sight = profile::getString(profile::keys::Sight, n);
     for (const auto& a : barrelAttachments)
         if (a) a->setActive(a->name() == barrel);
     for (const auto& a : sightAttachments)

@@ -1,7 +1,6 @@
 #include "game/weapons/skinMan.hpp"
 
-#include "engine/prefs/pref_store.hpp"
-#include "game/profile/PlayerPrefsManager.hpp"
+#include "game/profile/ProfileSchema.hpp"
 #include "game/weapons/wepItems.hpp"
 
 namespace zen {
@@ -11,7 +10,7 @@ void skinMan::awake() { updateSkin(); }
 void skinMan::updateSkin() {
     skinToApply.reset();
     if (myItem) {
-        const std::string chosen = PlayerPrefs::getString(gameObject().name() + PlayerPrefsManager::SkinSuffix);
+        const std::string chosen = profile::getString(profile::keys::Skin, gameObject().name());
         for (const auto& s : myItem->customSkins)
             if (s && s->textureToApply && s->textureToApply->name() == chosen) skinToApply = s;
     }

@@ -8,7 +8,7 @@
 #include "game/player/characterControls.hpp"
 #include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
-#include "engine/prefs/pref_store.hpp"
+#include "game/profile/ProfileSchema.hpp"
 #include "game/weapons/wepItems.hpp"
 #include "game/weapons/wepManager.hpp"
 
@@ -61,7 +61,7 @@ std::string wepPickup::promptText() const {
     const std::string name = wepInfo ? wepInfo->displayName : std::string();
     const GameObject* classObj = wepInfo ? wepInfo->classFor.get() : nullptr;
     const std::string className = classObj ? classObj->name() : std::string();
-    if (className == PlayerPrefs::getString(PlayerPrefsManager::ClassPref)) {
+    if (className == profile::getString(profile::keys::Class)) {
         if (scoreCost != 0) return fmt::format("Buy: {}? ${}\nPress 'E'", name, scoreCost);
         return fmt::format("Pickup: {}?\nPress 'E'", name);
     }

@@ -33,6 +33,7 @@
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/gunScript.hpp"
 #include "game/weapons/wepManager.hpp"
+#include "support/headless_game.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -164,28 +165,6 @@ bool printableName(const std::string& name) {
     return true;
 }
 
-// The game as the application builds it for a headless run, on the store at `profile`.
-struct HeadlessGame {
-    World world;
-
-    explicit HeadlessGame(const std::string& profile) {
-        PlayerPrefs::setStore(SqlitePrefStore::open(profile));
-        auto services = std::make_shared<HeadlessServices>();
-        services->setScreenSize({1280, 720});
-        world.setApp(services);
-        world.addSystem<RenderSystem>(world);
-        world.ensureSystem<PhysicsWorld>();
-        world.ensureSystem<NavMeshSystem>();
-        world.ensureSystem<AnimationSystem>();
-        world.ensureSystem<AudioSystem>();
-        world.ensureSystem<UiSystem>();
-        content::registerScenes(world);
-        world.random().setSeed(7);
-        world.loadScene(0);
-    }
-    ~HeadlessGame() { PlayerPrefs::setStore(nullptr); }
-};
-
 }  // namespace
 
 // Launch, menus and the first seconds of a survival match, in process, once per round, with every key
@@ -206,7 +185,7 @@ TEST(HostileProfile, EveryKeyFallsBackAndIsNamedInTheLogThroughLaunchMenusAndMat
         }
 
         log::Capture capture;
-        HeadlessGame game(profile);
+        test::HeadlessGame game(SqlitePrefStore::open(profile));
         app::Autopilot::Settings settings;
         settings.frameLimit = 60 * 60 * 5;
         app::Autopilot pilot(game.world, settings);
@@ -276,7 +255,7 @@ TEST(HostileProfile, ABadMapStartsNothingAndABadNameFlagAsksForAName) {
             put(*store, c.key, c.value);
         }
         log::Capture capture;
-        HeadlessGame game(profile);
+        test::HeadlessGame game(SqlitePrefStore::open(profile));
         app::Autopilot::Settings settings;
         settings.frameLimit = 60 * 30;
         app::Autopilot pilot(game.world, settings);

@@ -21,6 +21,7 @@ class RecordingStore final : public PrefStore {
 public:
     using Values = std::map<std::string, Value>;
     std::vector<std::string> writes;
+    std::vector<Type> writeTypes;  // the type of each of `writes`
     std::vector<std::string> deletes;
 
     // Every value as it stands, to compare two moments of a run.
@@ -49,6 +50,7 @@ protected:
     }
     void write(std::string_view key, const Value& value) override {
         writes.emplace_back(key);
+        writeTypes.push_back(static_cast<Type>(value.index()));
         values_[std::string(key)] = value;
     }
 
