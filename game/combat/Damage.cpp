@@ -4,6 +4,19 @@
 
 namespace zen {
 
+Hit Hit::alongRay(const RaycastHit& ray, const vec3& direction, int amount, std::string attackerName,
+                  GameObject* attacker) {
+    Hit hit;
+    hit.amount = amount;
+    hit.attackerName = std::move(attackerName);
+    hit.attacker = attacker;
+    hit.collider = ray.collider;
+    hit.zone = ray.collider ? ray.collider->name() : std::string();
+    hit.point = ray.point;
+    hit.direction = math::normalizeSafe(direction);
+    return hit;
+}
+
 Damageable* Damageable::on(const GameObject& object, Kind kind) {
     // No list is built: a shot looks this up for every ray.
     for (const auto& c : object.components()) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/physics/collider.hpp"
+#include "engine/physics/collision.hpp"
 
 namespace zen {
 
@@ -22,6 +23,10 @@ struct Hit {
     std::string zone;          // that collider's name: a head hit is told by it
     vec3 point{0};
     vec3 direction{0};  // the way the hit travelled, unit length (zero when unknown)
+
+    // A hit of `amount` where a ray cast along `direction` touched, by `attacker` under `attackerName`.
+    static Hit alongRay(const RaycastHit& ray, const vec3& direction, int amount, std::string attackerName,
+                        GameObject* attacker);
 };
 
 // A body that takes hits. The player's character and every computer opponent are one; a weapon looks the

@@ -292,13 +292,7 @@ void botAi::fire() {
     if (hit && hit->gameObject) {
         if (drawTracer) drawTracerTo(hit->point);
         GameObject& victim = *hit->gameObject;
-        Hit shot;
-        shot.attackerName = gameObject().name();
-        shot.attacker = &gameObject();
-        shot.collider = hit->collider;
-        shot.zone = hit->collider ? hit->collider->name() : std::string();
-        shot.point = hit->point;
-        shot.direction = math::normalizeSafe(dir);
+        Hit shot = Hit::alongRay(*hit, dir, 0, gameObject().name(), &gameObject());
         // The player's character and an opponent on the one object are both hurt, each by a roll of its own.
         Damageable* character = Damageable::on(victim, Damageable::Kind::Character);
         if (character) {

@@ -161,17 +161,9 @@ void zombieAi::fire() {
         GameObject& victim = *hit->gameObject;
         // Only the player's character is hurt; a soldier that is struck takes nothing.
         if (victim.getComponent<tpEffect>())
-            if (Damageable* character = Damageable::on(victim, Damageable::Kind::Character)) {
-                Hit strike;
-                strike.amount = world().random().range(lowDamage, maxDamage);
-                strike.attackerName = gameObject().name();
-                strike.attacker = &gameObject();
-                strike.collider = hit->collider;
-                strike.zone = hit->collider ? hit->collider->name() : std::string();
-                strike.point = hit->point;
-                strike.direction = math::normalizeSafe(ahead);
-                character->takeHit(strike);
-            }
+            if (Damageable* character = Damageable::on(victim, Damageable::Kind::Character))
+                character->takeHit(Hit::alongRay(*hit, ahead, world().random().range(lowDamage, maxDamage),
+                                                 gameObject().name(), &gameObject()));
     }
     shootEff();
 }

@@ -152,15 +152,9 @@ void gunScript::resolveHit(const RaycastHit& hit, const vec3& direction) {
     if (target.compareTag(kOpponentTag)) {
         // Only an opponent's own collider: the player's weapons never hurt the player's character.
         if (Damageable* body = Damageable::on(target, Damageable::Kind::Opponent)) {
-            Hit shot;
-            shot.amount = world().random().range(lowDamage, maxDamage);
-            shot.attackerName = PlayerPrefsManager::GetPlayerName();
-            shot.attacker = &holderOf(gameObject());
+            const int dmg = world().random().range(lowDamage, maxDamage);
+            Hit shot = Hit::alongRay(hit, direction, dmg, PlayerPrefsManager::GetPlayerName(), &holderOf(gameObject()));
             shot.attackerTag = getComponent<SetName>();
-            shot.collider = hit.collider;
-            shot.zone = hit.collider ? hit.collider->name() : std::string();
-            shot.point = hit.point;
-            shot.direction = math::normalizeSafe(direction);
             body->takeHit(shot);
             showHitMarker();
         }

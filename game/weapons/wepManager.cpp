@@ -126,15 +126,8 @@ void wepManager::meleeAttack() {
     weaponFx::spawnTimed(world(), bloodHit, hit->point, math::identity, kEffectSeconds);
     // A knife hit on an opponent hurts it like any other weapon and is heard.
     if (Damageable* body = Damageable::inParent(target, Damageable::Kind::Opponent)) {
-        Hit cut;
-        cut.amount = knifeDmg;
-        cut.attackerName = PlayerPrefsManager::GetPlayerName();
-        cut.attacker = &holderOf(gameObject());
-        cut.collider = hit->collider;
-        cut.zone = hit->collider ? hit->collider->name() : std::string();
-        cut.point = hit->point;
-        cut.direction = math::normalizeSafe(transform().forward());
-        body->takeHit(cut);
+        body->takeHit(Hit::alongRay(*hit, transform().forward(), knifeDmg, PlayerPrefsManager::GetPlayerName(),
+                                    &holderOf(gameObject())));
     }
     playOnCharacter(knifeSound);
 }
