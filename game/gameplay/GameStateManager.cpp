@@ -70,7 +70,7 @@ int GameStateManager::currentGameMode() {
 void GameStateManager::listenToTheFight() {
     EventHub& events = world().events();
     onKill_ = events.subscribe<OpponentKilled>([this](const OpponentKilled& kill) {
-        if (kill.mode == 0 && kill.byPlayer) PlayerKilledAnEnemy();
+        if (kill.mode == MatchMode::kSurvival && kill.byPlayer) PlayerKilledAnEnemy();
         SetStateText(kill.line);
     });
     onDeath_ = events.subscribe<CharacterDied>([this](const CharacterDied& death) {
