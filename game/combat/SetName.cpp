@@ -1,12 +1,13 @@
 #include "game/combat/SetName.hpp"
 
-#include "game/gameplay/GameStateManager.hpp"
+#include "game/combat/CombatEvents.hpp"
+#include "game/combat/MatchMode.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen {
 
 namespace {
-constexpr int kVersusMode = 1;
+constexpr int kVersusMode = MatchMode::kVersus;
 // Used when a bot template comes without a name list, so the bot still gets a readable, numbered name.
 constexpr const char* kFallbackBotName = "Bot";
 }  // namespace
@@ -30,17 +31,19 @@ void SetName::awake() {
 
 void SetName::start() {
     kills = 0;
-    if (GameStateManager::currentGameMode() != kVersusMode) return;
-    if (GameStateManager* gsm = GameStateManager::instance.get())
-        myID = gsm->PlayerActivated(gameObject());
-    else
+    if (MatchMode::of(world()) != kVersusMode) return;
+    // The scoreboard hands out the id while the message is delivered.
+    EventHub& events = world().events();
+    if (events.subscriberCount<ScoreboardJoin>() == 0)
         log::warn("SetName: '{}' cannot join the scoreboard, the scene has no game state controller", myName);
+    else
+        events.publish(ScoreboardJoin{this});
 }
 
 void SetName::KilledSomeone() {
     ++kills;
-    if (GameStateManager::currentGameMode() != kVersusMode) return;
-    if (GameStateManager* gsm = GameStateManager::instance.get()) gsm->UpdateMyScore(myID, kills);
+    if (MatchMode::of(world()) != kVersusMode) return;
+    world().events().publish(ScoreChanged{myID, kills});
 }
 
 }  // namespace zen

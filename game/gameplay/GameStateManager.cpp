@@ -9,6 +9,8 @@
 #include "game/ads/AdsManager.hpp"
 #include "game/gameplay/LevelManager.hpp"
 #include "game/combat/SetName.hpp"
+#include "game/combat/CombatEvents.hpp"
+#include "game/combat/MatchMode.hpp"
 #include "game/gameplay/SetPlayerInfo.hpp"
 #include "game/menus/SenstivitySettings.hpp"
 #include "game/menus/TopBarScript.hpp"
@@ -45,7 +47,9 @@ int flagOf(const Ref<Toggle>& t) {
 void GameStateManager::awake() {
     instance = this;
     pid = -1;
-    gameMode();
+    // The fighters of this scene play by the mode of this mission.
+    MatchMode::set(world(), *this, gameMode());
+    listenToTheFight();
     // A skip belongs to the level it was watched for; one left over from another scene skips nothing here.
     if (AdsManager* ads = AdsManager::instance.get()) ads->skipLevelReward = false;
 }
@@ -61,6 +65,22 @@ int GameStateManager::gameMode() {
 int GameStateManager::currentGameMode() {
     if (GameStateManager* gsm = instance.get()) return gsm->gameMode();
     return PlayerPrefsManager::GetGameMode();
+}
+
+void GameStateManager::listenToTheFight() {
+    EventHub& events = world().events();
+    onKill_ = events.subscribe<OpponentKilled>([this](const OpponentKilled& kill) {
+        if (kill.mode == MatchMode::kSurvival && kill.byPlayer) PlayerKilledAnEnemy();
+        SetStateText(kill.line);
+    });
+    onDeath_ = events.subscribe<CharacterDied>([this](const CharacterDied& death) {
+        FinishedSurvivalMode(death.resultDelay);
+        HowMuchPlayerKilled(death.kills);
+    });
+    onJoin_ = events.subscribe<ScoreboardJoin>([this](const ScoreboardJoin& join) {
+        if (SetName* tag = join.tag.get()) tag->myID = PlayerActivated(tag->gameObject());
+    });
+    onScore_ = events.subscribe<ScoreChanged>([this](const ScoreChanged& s) { UpdateMyScore(s.id, s.kills); });
 }
 
 void GameStateManager::onDestroy() {

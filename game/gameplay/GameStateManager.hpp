@@ -133,6 +133,8 @@ protected:
     unsigned frameHooks() const override { return kUpdate; }
 
 private:
+    // The kills, the player's death and the versus scoreboard reach the controller as the fighters' messages.
+    void listenToTheFight();
     void applySound();
     void applyMusic();
     void rateRequest();
@@ -144,6 +146,7 @@ private:
     // GameMode as read once; nothing changes it during a mission, and the clock asks every frame.
     int gameMode_ = -1;
     bool gameModeRead_ = false;
+    EventHub::Subscription onKill_, onDeath_, onJoin_, onScore_;
 };
 
 }  // namespace zen

@@ -2,7 +2,14 @@
 
 #include <algorithm>
 
+#include "game/combat/CombatEvents.hpp"
+
 namespace zen {
+
+void KillFeed::awake() {
+    instance = this;
+    onKill_ = world().events().subscribe<OpponentKilled>([this](const OpponentKilled& kill) { Add(kill.line, kill.byPlayer); });
+}
 
 void KillFeed::onDestroy() {
     if (instance.get() == this) instance = nullptr;

@@ -3,8 +3,8 @@
 // it came. The kill line in the middle of the screen shows only the latest kill for three seconds; in a
 // busy fight the feed keeps the ones before it readable.
 //
-// Opponents publish their kill line here through the class-level instance; a scene without a feed simply
-// has none. The rows are built by the scene: a plate with a text each, filled from the top.
+// It takes the kill lines from the opponents' kill messages; a scene without a feed simply has none. The
+// rows are built by the scene: a plate with a text each, filled from the top.
 #include <deque>
 #include <string>
 #include <vector>
@@ -46,7 +46,7 @@ public:
     float opacity(const Line& line) const;
 
 protected:
-    void awake() override { instance = this; }
+    void awake() override;
     void onDestroy() override;
     void update() override;
     void lateUpdate() override;
@@ -57,6 +57,7 @@ private:
     // The colours the scene gave each row, which the fade scales.
     std::vector<Color> textColors_, plateColors_, accentColors_;
     std::vector<int> fontSizes_;  // each row's own, before a long line shrinks it
+    EventHub::Subscription onKill_;
 };
 
 }  // namespace zen

@@ -6,6 +6,7 @@
 
 #include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "game/combat/CombatEvents.hpp"
 #include "game/gameplay/ArenaSpawner.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/LeveFailWaitRadial.hpp"
@@ -17,7 +18,6 @@
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/dummyAi.hpp"
 #include "game/opponents/zombieAi.hpp"
-#include "game/player/characterControls.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 
 namespace zen {
@@ -43,6 +43,17 @@ void StoryMission::awake() {
     radialListener_ = LeveFailWaitRadial::Radial.addListener([this] {
         if (countingDown_ && !over_) Fail();
     });
+    onPlayerDied_ = world().events().subscribe<CharacterDied>([this](const CharacterDied& death) {
+        if (playing_ && death.character.get() == player_.get()) playerFell();
+    });
+}
+
+void StoryMission::playerFell() {
+    if (over_) return;
+    // The player's death runs its own results; nothing here may end the level a second time.
+    log::info("StoryMission: the player fell with {} enemies down", enemiesDown_);
+    over_ = true;
+    stopCountdown();
 }
 
 void StoryMission::onDestroy() { LeveFailWaitRadial::Radial.removeListener(radialListener_); }
@@ -175,13 +186,10 @@ void StoryMission::update() {
     }
     if (over_) return;
 
+    // The player's death is heard from its message; a player removed some other way ends the level too.
     const GameObject* p = player_.get();
-    const auto* controls = p ? p->getComponent<characterControls>() : nullptr;
-    if (!p || p->destroyPending() || (controls && controls->isDead())) {
-        // The player's death runs its own results; nothing here may end the level a second time.
-        log::info("StoryMission: the player fell with {} enemies down", enemiesDown_);
-        over_ = true;
-        stopCountdown();
+    if (!p || p->destroyPending()) {
+        playerFell();
         return;
     }
 

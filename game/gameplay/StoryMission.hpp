@@ -85,6 +85,7 @@ private:
     void keepOnPlayer(GameObject& enemy) const;
     void flushOut(Post& post, float elapsed);
     void enemyFell(Post& post);
+    void playerFell();
     void win();
     void unlockNextLevel();
     void refreshGoalText();
@@ -103,6 +104,7 @@ private:
     float holdLeft_ = 0;
     float sightTimer_ = 0;
     int radialListener_ = 0;
+    EventHub::Subscription onPlayerDied_;
     std::string shownGoal_;
 };
 

@@ -9,10 +9,13 @@ public:
     static Ref<VSMode> instance;
 
 protected:
-    void awake() override { instance = this; }
+    void awake() override;
     void onDestroy() override {
         if (instance.get() == this) instance.reset();
     }
+
+private:
+    EventHub::Subscription onDied_;
 };
 
 }  // namespace zen

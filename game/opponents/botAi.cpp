@@ -4,13 +4,12 @@
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/renderers.hpp"
-#include "game/gameplay/GameStateManager.hpp"
+#include "game/combat/Damage.hpp"
+#include "game/combat/MatchMode.hpp"
 #include "game/combat/SetName.hpp"
 #include "game/misc/ObjectPool.hpp"
 #include "game/misc/shotTracer.hpp"
-#include "game/opponents/dummyAi.hpp"
 #include "game/opponents/FighterRoster.hpp"
-#include "game/player/characterControls.hpp"
 #include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 
@@ -19,12 +18,12 @@ namespace zen {
 namespace {
 constexpr float kSearchStart = 9999;
 constexpr float kAimSpread = 0.25f;
-constexpr int kSurvivalMode = 0;
+constexpr int kSurvivalMode = MatchMode::kSurvival;
 }  // namespace
 
 void botAi::awake() {
     // The mode does not change during a match; reading it here keeps the profile out of every frame.
-    survival_ = GameStateManager::currentGameMode() == kSurvivalMode;
+    survival_ = MatchMode::of(world()) == kSurvivalMode;
     ammo = clipSize;
     if (!nma) nma = getComponent<NavMeshAgent>();
     tpEff = getComponent<tpEffect>();
@@ -293,12 +292,18 @@ void botAi::fire() {
     if (hit && hit->gameObject) {
         if (drawTracer) drawTracerTo(hit->point);
         GameObject& victim = *hit->gameObject;
-        const std::string col = hit->collider ? hit->collider->name() : std::string();
-        const std::string me = gameObject().name();
-        auto* character = victim.getComponent<characterControls>();
-        if (character) character->ApplyDamage(rng.range(lowDamage, maxDamage), me, col);
-        if (auto* opponent = victim.getComponent<dummyAi>())
-            opponent->ApplyDamage(rng.range(lowDamage, maxDamage), me, col, getComponent<SetName>());
+        Hit shot = Hit::alongRay(*hit, dir, 0, gameObject().name(), &gameObject());
+        // The player's character and an opponent on the one object are both hurt, each by a roll of its own.
+        Damageable* character = Damageable::on(victim, Damageable::Kind::Character);
+        if (character) {
+            shot.amount = rng.range(lowDamage, maxDamage);
+            character->takeHit(shot);
+        }
+        if (Damageable* opponent = Damageable::on(victim, Damageable::Kind::Opponent)) {
+            shot.amount = rng.range(lowDamage, maxDamage);
+            shot.attackerTag = getComponent<SetName>();
+            opponent->takeHit(shot);
+        }
         // Not on the player's own body: it would stand right in front of the player's eyes, and the
         // player's hits show as the blood overlay on the screen already.
         if (blood && !character) spawnBlood(hit->point);

@@ -4,11 +4,9 @@
 #include <limits>
 
 #include "engine/audio/audio.hpp"
-#include "game/gameplay/GameStateManager.hpp"
-#include "game/gameplay/KillFeed.hpp"
+#include "game/combat/CombatEvents.hpp"
+#include "game/combat/MatchMode.hpp"
 #include "game/combat/SetName.hpp"
-#include "game/gameplay/SurvivalMode.hpp"
-#include "game/gameplay/VSMode.hpp"
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/randomTexture.hpp"
 #include "game/opponents/zombieAi.hpp"
@@ -18,8 +16,8 @@
 namespace zen {
 
 namespace {
-constexpr int kSurvivalMode = 0;
-constexpr int kVersusMode = 1;
+constexpr int kSurvivalMode = MatchMode::kSurvival;
+constexpr int kVersusMode = MatchMode::kVersus;
 
 // Hit points stay a 32-bit value even under absurd damage (a huge blast, a negative amount).
 int saturate(int64_t v) {
@@ -30,20 +28,34 @@ int saturate(int64_t v) {
 }  // namespace
 
 void dummyAi::awake() {
-    if (GameStateManager::currentGameMode() != kSurvivalMode) return;
-    if (SurvivalMode* spawner = SurvivalMode::instance.get())
-        spawner->OnBotActive(gameObject());
-    else
+    if (MatchMode::of(world()) != kSurvivalMode) return;
+    EventHub& events = world().events();
+    if (events.subscriberCount<OpponentAppeared>() == 0)
         log::warn("dummyAi: '{}' cannot register, the scene has no survival spawner", gameObject().name());
+    else
+        events.publish(OpponentAppeared{&gameObject()});
 }
 
+bool dummyAi::isZombie() const { return getComponent<zombieAi>() != nullptr; }
+
 void dummyAi::ApplyDamage(int dmg, std::string_view name, std::string_view col, SetName* sName) {
+    Hit hit;
+    hit.amount = dmg;
+    hit.attackerName = std::string(name);
+    hit.attackerTag = sName;
+    hit.zone = std::string(col);
+    takeHit(hit);
+}
+
+void dummyAi::takeHit(const Hit& hit) {
     if (ragDollSpawned) return;
-    killer = std::string(name);  // `name` may point into an object that is renamed or removed below
+    killer = hit.attackerName;
+    const int dmg = hit.amount;
+    SetName* sName = hit.attackerTag.get();
 
     bool headHit = false;
     if (head)
-        headHit = col == head->name();
+        headHit = hit.zone == head->name();
     else
         warnOnce(warnedNoHead, "has no head collider; every hit counts as a body hit");
     const int64_t cost = static_cast<int64_t>(dmg) * (headHit ? kHeadMultiplier : 1);
@@ -65,27 +77,30 @@ void dummyAi::ApplyDamage(int dmg, std::string_view name, std::string_view col, 
     }
     Die();
 
-    const int mode = GameStateManager::currentGameMode();
+    const int mode = MatchMode::of(world());
     if (mode != kSurvivalMode && mode != kVersusMode) return;
     creditKill(sName, mode);
+    announceKill(mode);
+}
 
-    const std::string killLine = gameObject().name() + " is killed by " + killer;
-    if (GameStateManager* gsm = GameStateManager::instance.get())
-        gsm->SetStateText(killLine);
-    else
+void dummyAi::announceKill(int mode) {
+    // The game state controller counts the player's survival kills and shows the line; the kill feed keeps it.
+    OpponentKilled kill;
+    kill.victim = &gameObject();
+    kill.killer = killer;
+    kill.line = gameObject().name() + " is killed by " + killer;
+    kill.byPlayer = killer == PlayerPrefsManager::GetPlayerName();
+    kill.mode = mode;
+    EventHub& events = world().events();
+    if (events.subscriberCount<OpponentKilled>() == 0)
         log::warn("dummyAi: no game state controller to show that '{}' was killed", gameObject().name());
-    if (KillFeed* feed = KillFeed::instance.get()) feed->Add(killLine, killer == PlayerPrefsManager::GetPlayerName());
+    events.publish(kill);
 }
 
 void dummyAi::creditKill(SetName* sName, int mode) {
     const bool byPlayer = killer == PlayerPrefsManager::GetPlayerName();
-    if (mode == kSurvivalMode && byPlayer) {
-        if (GameStateManager* gsm = GameStateManager::instance.get())
-            gsm->PlayerKilledAnEnemy();
-        else
-            log::warn("dummyAi: no game state controller to count the player's kill");
-        return;
-    }
+    // The game state controller counts these from the kill's message.
+    if (mode == kSurvivalMode && byPlayer) return;
     if (mode == kVersusMode && byPlayer) {
         GameObject* playerObject = world().find(killer);
         SetName* tag = playerObject ? playerObject->getComponent<SetName>() : nullptr;
@@ -99,12 +114,9 @@ void dummyAi::creditKill(SetName* sName, int mode) {
 }
 
 void dummyAi::Die() {
-    const int mode = GameStateManager::currentGameMode();
-    if (mode == kSurvivalMode) {
-        if (SurvivalMode* spawner = SurvivalMode::instance.get()) spawner->OnBotDie(gameObject());
-    } else if (mode == kVersusMode) {
-        if (VSMode* spawner = VSMode::instance.get()) spawner->OnBotDie(gameObject());
-    }
+    // The spawner hears of it before the ragdoll stands in the opponent's place.
+    if (const int mode = MatchMode::of(world()); mode == kSurvivalMode || mode == kVersusMode)
+        world().events().publish(OpponentDied{&gameObject(), mode});
 
     if (!ragDollSpawned) {
         // Marks the opponent dead even without a template, so later hits of this frame are ignored.

@@ -1,7 +1,8 @@
 #pragma once
-// Health and death of a computer-controlled opponent. Every weapon that hurts an opponent sends the same
-// message, ApplyDamage; the opponent turns on its attacker, and at death leaves a ragdoll dressed like
-// itself, tells the match spawner, credits the kill and shows the kill line.
+// Health and death of a computer-controlled opponent. Every weapon that hurts an opponent hands it a hit
+// (ApplyDamage is the same message with the attacker's name); the opponent turns on its attacker, and at
+// death leaves a ragdoll dressed like itself, tells the match spawner, credits the kill and shows the kill
+// line (the last two through the world's messages, see CombatEvents.hpp).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,12 +11,13 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/physics/collider.hpp"
+#include "game/combat/Damage.hpp"
 
 namespace zen {
 
 class SetName;
 
-class dummyAi : public Component {
+class dummyAi : public Damageable {
 public:
     int health = 100;
     Ref<Collider> head;    // only its name is used: a hit on a collider of that name costs four times
@@ -31,6 +33,9 @@ public:
 
     // `sName` is the attacker's name tag, or null (the player's weapons and explosions carry none).
     void ApplyDamage(int dmg, std::string_view name, std::string_view col, SetName* sName = nullptr);
+    void takeHit(const Hit& hit) override;
+    Kind kind() const override { return Kind::Opponent; }
+    bool isZombie() const override;
     void Die();
     void killMe();
     void gotKill(std::string_view /*vic*/) {}
@@ -43,6 +48,7 @@ protected:
 
 private:
     void creditKill(SetName* sName, int mode);
+    void announceKill(int mode);
     void dressRagdoll(GameObject& copy);
 
     void warnOnce(bool& flag, std::string_view what);

@@ -2,9 +2,9 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/physics/physics_world.hpp"
-#include "game/opponents/FighterRoster.hpp"
-#include "game/player/characterControls.hpp"
+#include "game/combat/Damage.hpp"
 #include "game/combat/tpEffect.hpp"
+#include "game/opponents/FighterRoster.hpp"
 
 namespace zen {
 
@@ -155,13 +155,15 @@ void zombieAi::fire() {
         nextStrikeTime_ = world().time().time() + kFallbackStrikeSeconds;
     }
 
-    const auto hit = Physics::raycast(world(), transform().position(), transform().forward(), range);
+    const vec3 ahead = transform().forward();
+    const auto hit = Physics::raycast(world(), transform().position(), ahead, range);
     if (hit && hit->gameObject) {
         GameObject& victim = *hit->gameObject;
+        // Only the player's character is hurt; a soldier that is struck takes nothing.
         if (victim.getComponent<tpEffect>())
-            if (auto* character = victim.getComponent<characterControls>())
-                character->ApplyDamage(world().random().range(lowDamage, maxDamage), gameObject().name(),
-                                       hit->collider ? hit->collider->name() : std::string());
+            if (Damageable* character = Damageable::on(victim, Damageable::Kind::Character))
+                character->takeHit(Hit::alongRay(*hit, ahead, world().random().range(lowDamage, maxDamage),
+                                                 gameObject().name(), &gameObject()));
     }
     shootEff();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/draw_list.hpp"
+#include "game/combat/CombatEvents.hpp"
 #include "game/player/characterControls.hpp"
 
 namespace zen {
@@ -38,24 +39,23 @@ bool frozen(const World& world) { return world.time().timeScale < DamageIndicato
 
 }  // namespace
 
-void DamageIndicator::awake() { watched(); }
+void DamageIndicator::awake() {
+    watched();
+    onHit_ = world().events().subscribe<CharacterHit>([this](const CharacterHit& e) {
+        const characterControls* cc = watched();
+        if (cc && e.character.get() == &cc->gameObject()) HitBy(e.hit);
+    });
+}
 
 characterControls* DamageIndicator::watched() {
     if (!character) character = getComponent<characterControls>();
     return character.get();
 }
 
-void DamageIndicator::onEnable() {
-    if (characterControls* cc = watched()) {
-        lastHealth_ = cc->health;
-        watching_ = true;
-    }
-    world().ensureSystem<UiSystem>().addOverlay(this);
-}
+void DamageIndicator::onEnable() { world().ensureSystem<UiSystem>().addOverlay(this); }
 
 void DamageIndicator::onDisable() {
     if (auto* ui = world().system<UiSystem>()) ui->removeOverlay(this);
-    watching_ = false;
 }
 
 void DamageIndicator::update() {
@@ -64,30 +64,10 @@ void DamageIndicator::update() {
     std::erase_if(arcs_, [](const Arc& a) { return a.age >= kFadeSeconds; });
 }
 
-void DamageIndicator::lateUpdate() {
-    characterControls* cc = watched();
-    if (!cc) return;
-    if (!watching_) {
-        lastHealth_ = cc->health;
-        watching_ = true;
-        return;
-    }
-    // A drop in health is a hit this frame; the damage message left the attacker's name behind. Several
-    // hits in one frame show as one arc, towards the last attacker.
-    if (cc->health < lastHealth_ && reportedFrame_ != world().time().frameCount()) {
-        if (const GameObject* attacker = world().find(cc->lastAttacker())) addArc(attacker->transform().position());
-    }
-    lastHealth_ = cc->health;
-}
+void DamageIndicator::HitFrom(const vec3& source) { addArc(source); }
 
-void DamageIndicator::HitFrom(const vec3& source) {
-    reportedFrame_ = world().time().frameCount();
-    addArc(source);
-}
-
-void DamageIndicator::HitBy(std::string_view attacker) {
-    reportedFrame_ = world().time().frameCount();
-    if (const GameObject* g = world().find(attacker)) addArc(g->transform().position());
+void DamageIndicator::HitBy(const Hit& hit) {
+    if (const GameObject* attacker = hit.attacker.get()) addArc(attacker->transform().position());
 }
 
 void DamageIndicator::addArc(const vec3& source) {

@@ -4,10 +4,9 @@
 // the spot the hit came from as the player turns. Nothing is drawn while the match stands still (pause,
 // results), like the crosshair.
 //
-// It sits on the player's character and learns of hits by watching the character's health: the damage
-// message names the attacker, and the attacker's object is found by that name in the frame of the hit.
-// Code that knows where a hit came from can report it directly with HitFrom or HitBy; a hit reported that
-// way is not counted again by the watch in the same frame.
+// It sits on the player's character and hears of every hit the character takes (its hit message): the arc
+// points at the attacker's object as the hit found it. Code that knows where a hit came from can also
+// report it directly with HitFrom.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/ui_system.hpp"
+#include "game/combat/Damage.hpp"
 
 namespace zen {
 
@@ -55,9 +55,8 @@ public:
     // A hit from a point in the world. A point straight above or below the character gives no direction
     // and shows nothing.
     void HitFrom(const vec3& source);
-    // A hit by the object of that name; nothing when no active object bears it (an attacker removed in the
-    // same frame, or "World").
-    void HitBy(std::string_view attacker);
+    // A hit from its attacker's object; nothing when it has none (the world) or it is gone.
+    void HitBy(const Hit& hit);
 
     // Where a world point lies seen from the character, in screen degrees clockwise from ahead: 0 ahead
     // (top of the screen), 90 to the right, 180 or -180 behind (bottom), -90 to the left.
@@ -74,17 +73,14 @@ protected:
     void onEnable() override;
     void onDisable() override;
     void update() override;
-    void lateUpdate() override;
-    unsigned frameHooks() const override { return kUpdate | kLateUpdate; }
+    unsigned frameHooks() const override { return kUpdate; }
 
 private:
     characterControls* watched();
     void addArc(const vec3& source);
 
     std::vector<Arc> arcs_;
-    int lastHealth_ = 0;
-    bool watching_ = false;
-    int64_t reportedFrame_ = -1;
+    EventHub::Subscription onHit_;
 };
 
 }  // namespace zen

@@ -8,9 +8,8 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/ui/imgui.hpp"
-#include "game/gameplay/GameStateManager.hpp"
+#include "game/combat/CombatEvents.hpp"
 #include "game/combat/SetName.hpp"
-#include "game/player/DamageIndicator.hpp"
 #include "game/combat/camRecoil.hpp"
 #include "game/player/mouseLook.hpp"
 #include "game/combat/ragDoll.hpp"
@@ -85,7 +84,14 @@ void characterControls::awake() {
     if (body) normalHeight = body->height();
 }
 
-void characterControls::start() { applySettings(ControlSettings::load()); }
+void characterControls::start() {
+    applySettings(ControlSettings::load());
+    showHealth();
+}
+
+void characterControls::showHealth() {
+    if (healthUI) healthUI->text = "HP: " + std::to_string(health);
+}
 
 void characterControls::applySettings(const ControlSettings& settings) {
     // Another setting changed in the pause menu keeps a toggled crouch; switching to hold stands up.
@@ -154,7 +160,6 @@ void characterControls::update() {
     if (in.getKeyDown(Key::Escape) || in.getKeyDown(Key::Tab) || in.getKeyDown(Key::P)) paused = !paused;
     AppServices& app = world().app();
     app.setCursorVisible(paused);
-    if (healthUI) healthUI->text = "HP: " + std::to_string(health);
     app.setCursorLocked(!paused);
     if (fpsCam)
         if (auto* look = fpsCam->getComponent<mouseLook>()) look->setEnabled(!paused);
@@ -198,11 +203,23 @@ void characterControls::proneUp() {
 }
 
 void characterControls::ApplyDamage(int dmg, std::string_view name, std::string_view col) {
-    killer = std::string(name);
-    // Every hit gets its own arc, also two in one frame.
-    if (auto* arcs = getComponent<DamageIndicator>()) arcs->HitBy(name);
-    const bool headHit = head && col == head->name();
-    health = saturate(static_cast<int64_t>(health) - static_cast<int64_t>(dmg) * (headHit ? kHeadMultiplier : 1));
+    Hit hit;
+    hit.amount = dmg;
+    hit.attackerName = std::string(name);
+    // The message names its attacker; the hit points at the object of that name.
+    hit.attacker = world().find(name);
+    hit.zone = std::string(col);
+    takeHit(hit);
+}
+
+void characterControls::takeHit(const Hit& hit) {
+    killer = hit.attackerName;
+    const bool headHit = head && hit.zone == head->name();
+    health = saturate(static_cast<int64_t>(health) - static_cast<int64_t>(hit.amount) * (headHit ? kHeadMultiplier : 1));
+    // The read-out shows what is left, negative in the frame of death too; every hit gets its own arc
+    // (DamageIndicator), also two in one frame.
+    showHealth();
+    world().events().publish(CharacterHit{&gameObject(), hit, health});
     if (health <= 0) {
         Die();
     } else if (!hurtSFX.empty() && world().time().time() - lastHurtSound_ >= kHurtSoundGap) {
@@ -247,14 +264,13 @@ void characterControls::Die() {
     for (const auto& drop : wepDrops)
         if (drop.pickup && drop.prefabName == dropName) world().instantiate(*drop.pickup, position, rotation);
 
-    if (GameStateManager* gsm = GameStateManager::instance.get()) {
-        gsm->FinishedSurvivalMode(kDeathResultDelay);
-        const auto* tag = getComponent<SetName>();
-        gsm->HowMuchPlayerKilled(tag ? tag->kills : 0);
-    } else {
+    // The game state controller shows the match result and pays for the kills.
+    EventHub& events = world().events();
+    if (events.subscriberCount<CharacterDied>() == 0)
         log::info("characterControls '{}': no game state controller in this scene; no match result",
                   gameObject().name());
-    }
+    const auto* tag = getComponent<SetName>();
+    events.publish(CharacterDied{&gameObject(), tag ? tag->kills : 0, kDeathResultDelay});
     world().destroy(gameObject());
 }
 

@@ -17,6 +17,7 @@
 #include "engine/render/renderers.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/controls.hpp"
+#include "game/combat/Damage.hpp"
 #include "game/misc/ControlSettings.hpp"
 #include "game/player/PictureDownloader.hpp"
 
@@ -24,7 +25,7 @@ namespace zen {
 
 class rankItem;
 
-class characterControls : public Component {
+class characterControls : public Damageable {
 public:
     // A weapon pickup that may fall where the character died. `prefabName` is the name of the weapon
     // record the pickup carries; the one named by the profile's class weapon is dropped.
@@ -78,7 +79,10 @@ public:
     // the settings page calls it when the player changes it. A bot's character always holds.
     void applySettings(const ControlSettings& settings);
 
+    // The damage message of the bots and zombies: the attacker by its object name.
     void ApplyDamage(int dmg, std::string_view name, std::string_view col);
+    void takeHit(const Hit& hit) override;
+    Kind kind() const override { return Kind::Character; }
     void Die();
     float CalculateJumpVerticalSpeed() const;
     void prone();
@@ -109,6 +113,7 @@ protected:
 
 private:
     bool isBot() const;
+    void showHealth();
     // Whether crouching is latched by presses of C rather than held.
     bool togglesCrouch() const { return toggleCrouch_ && !isBot(); }
     void warnOnce(bool& flag, std::string_view what);

@@ -1,10 +1,10 @@
 #include "game/weapons/explosionDmg.hpp"
 
 #include "engine/physics/physics.hpp"
+#include "game/combat/Damage.hpp"
 #include "game/combat/SetName.hpp"
 #include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
-#include "game/weapons/opponentLink.hpp"
 
 namespace zen {
 
@@ -28,10 +28,22 @@ void explosionDmg::AreaDamageEnemies(const vec3& location, float radius, float d
         // healed by a negative amount.
         const int amount = std::max(0, static_cast<int>(damage * (1.0f - d / radius)));
 
-        if (Component* health = opponents::healthInParent(obj)) {
+        if (Damageable* body = Damageable::inParent(obj, Damageable::Kind::Opponent)) {
             // Every collider of a soldier counts; of a zombie only its main body, not its limbs.
-            const bool counts = health->gameObject().getComponent<tpEffect>() != nullptr || opponents::isZombie(obj);
-            if (counts) opponents::applyDamage(*health, amount, attacker, col->name(), sName);
+            const Damageable* own = Damageable::on(obj, Damageable::Kind::Opponent);
+            const bool counts = body->gameObject().getComponent<tpEffect>() != nullptr || (own && own->isZombie());
+            if (counts) {
+                Hit blast;
+                blast.amount = amount;
+                blast.attackerName = attacker;
+                blast.attacker = owner;
+                blast.attackerTag = sName;
+                blast.collider = col;
+                blast.zone = col->name();
+                blast.point = at;
+                blast.direction = math::normalizeSafe(at - location);
+                body->takeHit(blast);
+            }
         }
 
         if (auto* rb = obj.getComponent<Rigidbody>()) {

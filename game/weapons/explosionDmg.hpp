@@ -11,6 +11,8 @@ public:
     float dmg = 120;
     float rd = 10;
     float force = 100;
+    // Who set it off (the fighter whose round or grenade it was), when known: its hits come from it.
+    Ref<GameObject> owner;
 
     void AreaDamageEnemies(const vec3& location, float radius, float damage);
 

@@ -5,11 +5,11 @@
 #include "engine/audio/audio.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/imgui.hpp"
+#include "game/combat/Damage.hpp"
 #include "game/combat/SetName.hpp"
 #include "game/combat/camRecoil.hpp"
 #include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
-#include "game/weapons/opponentLink.hpp"
 #include "game/weapons/weaponFx.hpp"
 
 namespace zen {
@@ -131,7 +131,7 @@ void gunScript::castAimed() {
     const auto hit = Physics::raycast(world(), forward->position(), direction, range, hitMask);
     if (!hit) return;
     if (drawTracer && muzzle) weaponFx::drawTracer(world(), muzzle->position(), hit->point, kTracerSeconds);
-    resolveHit(*hit);
+    resolveHit(*hit, direction);
 }
 
 void gunScript::castPellets(bool tracers, bool logHits) {
@@ -142,18 +142,20 @@ void gunScript::castPellets(bool tracers, bool logHits) {
         if (tracers && drawTracer && muzzle)
             weaponFx::drawTracer(world(), muzzle->position(), hit->point, kPelletTracerSeconds);
         if (logHits && hit->gameObject && hit->gameObject->compareTag(kOpponentTag)) log::debug("hit!");
-        resolveHit(*hit);
+        resolveHit(*hit, spawn->forward());
     }
 }
 
-void gunScript::resolveHit(const RaycastHit& hit) {
+void gunScript::resolveHit(const RaycastHit& hit, const vec3& direction) {
     if (!hit.gameObject) return;
     GameObject& target = *hit.gameObject;
     if (target.compareTag(kOpponentTag)) {
-        if (Component* health = opponents::healthOn(target)) {
+        // Only an opponent's own collider: the player's weapons never hurt the player's character.
+        if (Damageable* body = Damageable::on(target, Damageable::Kind::Opponent)) {
             const int dmg = world().random().range(lowDamage, maxDamage);
-            const std::string col = hit.collider ? hit.collider->name() : std::string();
-            opponents::applyDamage(*health, dmg, PlayerPrefsManager::GetPlayerName(), col, getComponent<SetName>());
+            Hit shot = Hit::alongRay(hit, direction, dmg, PlayerPrefsManager::GetPlayerName(), &holderOf(gameObject()));
+            shot.attackerTag = getComponent<SetName>();
+            body->takeHit(shot);
             showHitMarker();
         }
         weaponFx::spawnTimed(world(), bloodHit, hit.point, math::identity, kEffectSeconds);

@@ -89,7 +89,7 @@ private:
     void shotFeedback(bool recoilFirst);
     void castAimed();
     void castPellets(bool tracers, bool logHits);
-    void resolveHit(const RaycastHit& hit);
+    void resolveHit(const RaycastHit& hit, const vec3& direction);
     void playOwn(const AudioClipRef& clip);
     void showHitMarker();
 

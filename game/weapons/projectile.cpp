@@ -1,6 +1,7 @@
 #include "game/weapons/projectile.hpp"
 
 #include "engine/physics/rigidbody.hpp"
+#include "game/weapons/explosionDmg.hpp"
 #include "game/weapons/weaponFx.hpp"
 
 namespace zen {
@@ -22,7 +23,14 @@ void projectile::explode() {
     // Several contacts can arrive in the step of the impact; the round goes off once.
     if (done) return;
     done = true;
-    weaponFx::spawnTimed(world(), impactPrefab, transform().position(), transform().rotation(), kImpactSeconds);
+    {
+        // The blast goes off as its effect wakes: it learns whose it is before.
+        World::ConstructionScope scope(world());
+        GameObject* impact =
+            weaponFx::spawnTimed(world(), impactPrefab, transform().position(), transform().rotation(), kImpactSeconds);
+        if (impact)
+            for (explosionDmg* blast : impact->getComponentsInChildren<explosionDmg>(true)) blast->owner = owner;
+    }
     world().destroy(gameObject());
 }
 

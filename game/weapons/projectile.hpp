@@ -1,6 +1,6 @@
 #pragma once
 // A launched round or a thrown grenade: a rigid body that turns into its impact effect at its first
-// collision with anything.
+// collision with anything. A blast in the impact effect counts as the hit of whoever fired or threw it.
 #include "engine/core/engine.hpp"
 
 namespace zen {
@@ -10,6 +10,8 @@ public:
     PrefabRef impactPrefab;
     // Force along the projectile's own forward axis given once when it is created (0: the thrower moves it).
     float launchForce = 0;
+    // Who fired or threw it (set by the launcher or the thrower); the blast's hits come from it.
+    Ref<GameObject> owner;
 
     static constexpr double kImpactSeconds = 3.0;
 

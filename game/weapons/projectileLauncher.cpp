@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "engine/audio/audio.hpp"
+#include "game/combat/Damage.hpp"
 #include "game/combat/camRecoil.hpp"
+#include "game/weapons/projectile.hpp"
 #include "game/weapons/weaponFx.hpp"
 
 namespace zen {
@@ -61,8 +63,10 @@ void projectileLauncher::Fire() {
     if (muzzleFlash && muzzle) {
         weaponFx::spawnMuzzleFlash(world(), muzzleFlash, *muzzle, transform(), kMuzzleFlashSeconds);
     }
-    if (projectile && forward)
-        world().instantiate(*projectile, forward->position(), forward->rotation());
+    if (projectile && forward) {
+        GameObject& round = world().instantiate(*projectile, forward->position(), forward->rotation());
+        for (zen::projectile* p : round.getComponentsInChildren<zen::projectile>(true)) p->owner = &holderOf(gameObject());
+    }
     else
         log::warn("projectileLauncher '{}': no projectile template or spawn point", gameObject().name());
     if (recoilScript) recoilScript->StartRecoil(recoilAmnt, recoilShake, recoilSpeed);

@@ -2,11 +2,12 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/physics/physics.hpp"
+#include "game/combat/Damage.hpp"
 #include "game/combat/camRecoil.hpp"
 #include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/gunScript.hpp"
-#include "game/weapons/opponentLink.hpp"
+#include "game/weapons/projectile.hpp"
 #include "game/weapons/projectileLauncher.hpp"
 #include "game/weapons/weaponFx.hpp"
 
@@ -116,15 +117,17 @@ void wepManager::meleeAttack() {
     GameObject& target = *hit->gameObject;
     const bool soldier = target.getComponentInParent<tpEffect>() != nullptr;
     bool zombie = false;
-    for (const Transform* t = &target.transform(); t && !zombie; t = t->parent())
-        zombie = opponents::isZombie(t->gameObject());
+    for (const Transform* t = &target.transform(); t && !zombie; t = t->parent()) {
+        const Damageable* own = Damageable::on(t->gameObject(), Damageable::Kind::Opponent);
+        zombie = own && own->isZombie();
+    }
     if (!soldier && !zombie) return;
 
     weaponFx::spawnTimed(world(), bloodHit, hit->point, math::identity, kEffectSeconds);
     // A knife hit on an opponent hurts it like any other weapon and is heard.
-    if (Component* health = opponents::healthInParent(target)) {
-        const std::string col = hit->collider ? hit->collider->name() : std::string();
-        opponents::applyDamage(*health, knifeDmg, PlayerPrefsManager::GetPlayerName(), col, nullptr);
+    if (Damageable* body = Damageable::inParent(target, Damageable::Kind::Opponent)) {
+        body->takeHit(Hit::alongRay(*hit, transform().forward(), knifeDmg, PlayerPrefsManager::GetPlayerName(),
+                                    &holderOf(gameObject())));
     }
     playOnCharacter(knifeSound);
 }
@@ -156,6 +159,7 @@ void wepManager::spawnNade() {
         return;
     }
     GameObject& nade = world().instantiate(*grenade, throwPosition->position(), throwPosition->rotation());
+    for (projectile* round : nade.getComponentsInChildren<projectile>(true)) round->owner = &holderOf(gameObject());
     if (auto* rb = nade.getComponentInChildren<Rigidbody>(true))
         rb->addForce(transform().forward() * grenadeSpeed, ForceMode::Impulse);
     else

@@ -4,10 +4,10 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/physics/collider.hpp"
-#include "game/menus/TopBarScript.hpp"
-#include "game/player/characterControls.hpp"
+#include "game/combat/Damage.hpp"
 #include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
+#include "game/profile/ProfileEvents.hpp"
 #include "game/profile/ProfileSchema.hpp"
 #include "game/weapons/wepItems.hpp"
 #include "game/weapons/wepManager.hpp"
@@ -15,11 +15,20 @@
 namespace zen {
 
 namespace {
-characterControls* controllerOf(Collider& other) { return other.gameObject().getComponentInParent<characterControls>(); }
+// The player's character (its controller) on the collider's object or an active ancestor, or null.
+Damageable* controllerOf(Collider& other) {
+    const Transform& self = other.gameObject().transform();
+    for (const Transform* t = &self; t; t = t->parent()) {
+        const GameObject& g = t->gameObject();
+        if (t != &self && !g.activeInHierarchy()) continue;
+        if (Damageable* c = Damageable::on(g, Damageable::Kind::Character)) return c;
+    }
+    return nullptr;
+}
 }  // namespace
 
 void wepPickup::onTriggerEnter(Collider& other) {
-    if (characterControls* c = controllerOf(other)) {
+    if (Damageable* c = controllerOf(other)) {
         inTrigger = true;
         cc = c;
         inside_.emplace_back(&other);
@@ -31,9 +40,9 @@ void wepPickup::onTriggerEnter(Collider& other) {
 void wepPickup::onTriggerExit(Collider& other) {
     if (!controllerOf(other)) return;
     std::erase_if(inside_, [&](const Ref<Collider>& c) { return !c || c.get() == &other; });
-    characterControls* still = nullptr;
+    Damageable* still = nullptr;
     for (const Ref<Collider>& c : inside_) {
-        characterControls* owner = controllerOf(*c);
+        Damageable* owner = controllerOf(*c);
         if (owner == cc.get()) {
             still = owner;
             break;
@@ -103,7 +112,7 @@ void wepPickup::take() {
             return;
         }
         PlayerPrefsManager::DeductCash(price);
-        if (auto* bar = world().findObjectOfType<TopBarScript>()) bar->Initialization();
+        world().events().publish(CashChanged{});
     }
     manager->pickup(wepInfo->prefabName);
     playSound(scoreCost != 0 ? buySFX : pickSFX);

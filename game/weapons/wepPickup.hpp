@@ -8,10 +8,10 @@
 #include "engine/audio/audio_clip.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/ui/imgui.hpp"
+#include "game/combat/Damage.hpp"
 
 namespace zen {
 
-class characterControls;
 class wepItem;
 
 class wepPickup : public Component {
@@ -19,7 +19,7 @@ public:
     Ref<wepItem> wepInfo;
     int scoreCost = 0;
     bool inTrigger = false;
-    Ref<characterControls> cc;
+    Ref<Damageable> cc;  // the player's character (its controller) inside the trigger
     std::shared_ptr<const GuiSkin> skin;  // null: the default skin
     bool destroyOnGet = true;
     AudioClipRef pickSFX;

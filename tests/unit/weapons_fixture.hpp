@@ -1,6 +1,6 @@
 #pragma once
 // Small worlds for the weapon rules: guns, launchers and rigs built in code with short clips, stand-in
-// opponents that record every damage message, and markers that count the spawned effects.
+// opponents that record every hit they take, and markers that count the spawned effects.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,10 +11,10 @@
 #include "engine/core/engine.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/prefs/pref_store.hpp"
+#include "game/combat/Damage.hpp"
 #include "game/combat/SetName.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/gunScript.hpp"
-#include "game/weapons/opponentLink.hpp"
 #include "game/weapons/projectileLauncher.hpp"
 #include "game/weapons/wepManager.hpp"
 
@@ -22,26 +22,33 @@ namespace zen::weapons_test {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// Records the damage messages an opponent receives.
-struct FakeOpponent : Component {
-    struct Hit {
+// Marks a zombie's behaviour object.
+struct FakeZombie : Component {
+protected:
+    unsigned frameHooks() const override { return 0; }
+};
+
+// An opponent's body that records the hits it takes.
+struct FakeOpponent : Damageable {
+    struct Taken {
         int dmg;
         std::string name, col;
         SetName* sName;
+        Ref<GameObject> attacker;
     };
-    std::vector<Hit> hits;
+    std::vector<Taken> hits;
     int total() const {
         int t = 0;
         for (const auto& h : hits) t += h.dmg;
         return t;
     }
 
-protected:
-    unsigned frameHooks() const override { return 0; }
-};
+    void takeHit(const Hit& hit) override {
+        hits.push_back({hit.amount, hit.attackerName, hit.zone, hit.attackerTag.get(), hit.attacker});
+    }
+    Kind kind() const override { return Kind::Opponent; }
+    bool isZombie() const override { return getComponent<FakeZombie>() != nullptr; }
 
-// Marks a zombie's behaviour object.
-struct FakeZombie : Component {
 protected:
     unsigned frameHooks() const override { return 0; }
 };
@@ -57,16 +64,6 @@ using GroundMark = Mark<2>;
 using FlashMark = Mark<3>;
 using RoundMark = Mark<4>;
 using NadeMark = Mark<5>;
-
-inline OpponentLink fakeLink() {
-    OpponentLink link;
-    link.healthOn = [](const GameObject& g) -> Component* { return g.getComponent<FakeOpponent>(); };
-    link.applyDamage = [](Component& c, int dmg, const std::string& name, const std::string& col, SetName* s) {
-        static_cast<FakeOpponent&>(c).hits.push_back({dmg, name, col, s});
-    };
-    link.isZombie = [](const GameObject& g) { return g.getComponent<FakeZombie>() != nullptr; };
-    return link;
-}
 
 template <class M>
 PrefabRef markerPrefab(const char* name) {
@@ -90,7 +87,6 @@ struct WeaponsWorld {
     World world;
     std::shared_ptr<MemoryPrefStore> store = std::make_shared<MemoryPrefStore>();
     std::shared_ptr<ScriptedDevice> input = std::make_shared<ScriptedDevice>();
-    OpponentLinkScope link{fakeLink()};
 
     WeaponsWorld() {
         PlayerPrefs::setStore(store);
