@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/drawn_poses.hpp"
-#include "engine/core/event.hpp"
+#include "engine/base/event.hpp"
 #include "engine/core/event_hub.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"

@@ -3,6 +3,7 @@
 #include "engine/prefs/pref_store.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/weaponFx.hpp"
+#include "game/misc/RenderLayers.hpp"
 
 namespace zen {
 

@@ -5,6 +5,7 @@
 #include "engine/audio/audio.hpp"
 #include "game/combat/camRecoil.hpp"
 #include "game/weapons/weaponFx.hpp"
+#include "game/misc/RenderLayers.hpp"
 
 namespace zen {
 
