@@ -8,7 +8,7 @@
 //
 // A mouse press that begins on the UI (the pointer claim says so) belongs to the UI until the button is
 // let go: it presses no game button, holds no game mouse button and turns no view, so a click on a menu
-// or HUD control never fires the gun behind it.
+// or HUD control never does the game action behind it.
 #include <bitset>
 #include <functional>
 #include <memory>
