@@ -10,7 +10,22 @@ using A = GameAction;
 using P = PadControl;
 using T = TouchControl;
 
-ActionOutput keys(std::vector<Key> k) { return ActionOutput{.keys = std::move(k)}; }
+// What an action presses, said in a few words.
+struct Out : ActionOutput {
+    Out& key(Key k) { keys.push_back(k); return *this; }
+    Out& named(std::string name) { button = std::move(name); return *this; }
+    Out& mouse(int b) { mouseButton = b; return *this; }
+    Out& inTurn(std::vector<Key> k) { cycle = std::move(k); return *this; }
+    Out& notches(float n) { scroll = n; return *this; }
+    Out& moves(std::string x, std::string y) { axisX = std::move(x); axisY = std::move(y); return *this; }
+    Out& looks(std::string x, std::string y) { moves(std::move(x), std::move(y)); lookAxes = true; return *this; }
+    Out& turnsView() { dragTurns = true; return *this; }
+};
+Out keys(Key k) {
+    Out o;
+    o.key(k);
+    return o;
+}
 
 // One line an action: its output (the keyboard's column), its pad control, its touch control. The touch
 // buttons' lines keep the default layout's order, which is also the order a stored layout lists them in.
@@ -20,24 +35,24 @@ ActionOutput keys(std::vector<Key> k) { return ActionOutput{.keys = std::move(k)
 InputBindings makeTable() {
     InputBindings t;
     t.actions = {
-        {A::Fire, "fire", {.button = "Fire1", .dragTurns = true}, P::RightTrigger, T::Button, "FIRE", {1130, 540}, 78},
-        {A::Aim, "aim", {.mouseButton = 1, .dragTurns = true}, P::LeftTrigger, T::Button, "AIM", {980, 458}, 50},
-        {A::Jump, "jump", {.keys = {Key::Space}, .button = "Jump"}, P::A, T::Button, "JUMP", {980, 636}, 52},
-        {A::Reload, "reload", keys({Key::R}), P::X, T::Button, "RELOAD", {1214, 402}, 46},
-        {A::SwitchWeapon, "switch", {.cycle = {Key::Alpha2, Key::Alpha1}}, P::Y, T::Button, "SWAP", {1084, 390}, 42},
-        {A::Crouch, "crouch", keys({Key::C}), P::B, T::Button, "CROUCH", {850, 636}, 46},
-        {A::Knife, "knife", keys({Key::F}), P::LeftShoulder, T::Button, "KNIFE", {840, 506}, 42},
-        {A::Grenade, "grenade", keys({Key::G}), P::RightShoulder, T::Button, "NADE", {860, 380}, 42},
-        {A::Use, "use", keys({Key::E}), P::DpadUp, T::Button, "USE", {720, 600}, 42},
-        {A::Pause, "pause", keys({Key::Escape}), P::Start, T::Button, "II", {1225, 55}, 34},
-        {A::Weapon1, "weapon 1", keys({Key::Alpha1}), P::DpadLeft, T::None, {}, {}, 0},
-        {A::Weapon2, "weapon 2", keys({Key::Alpha2}), P::DpadRight, T::None, {}, {}, 0},
-        {A::NextWeapon, "next weapon", {.scroll = -1}, P::DpadDown, T::None, {}, {}, 0},
-        {A::Sprint, "sprint", keys({Key::LeftShift}), P::LeftStick, T::None, {}, {}, 0},
-        {A::Menu, "menu", keys({Key::Tab}), P::Back, T::None, {}, {}, 0},
-        {A::GyroHold, "gyro", {.button = "Gyro"}, P::RightStick, T::None, {}, {}, 0},
-        {A::Move, "move", {.axisX = "Horizontal", .axisY = "Vertical"}, P::LeftStickAxes, T::Stick, {}, {}, 0},
-        {A::Look, "look", {.axisX = "Mouse X", .axisY = "Mouse Y", .lookAxes = true}, P::RightStickAxes, T::LookArea, {}, {}, 0},
+        {A::Fire, "fire", Out().named("Fire1").turnsView(), P::RightTrigger, T::Button, "FIRE", {1130, 540}, 78},
+        {A::Aim, "aim", Out().mouse(1).turnsView(), P::LeftTrigger, T::Button, "AIM", {980, 458}, 50},
+        {A::Jump, "jump", Out().key(Key::Space).named("Jump"), P::A, T::Button, "JUMP", {980, 636}, 52},
+        {A::Reload, "reload", keys(Key::R), P::X, T::Button, "RELOAD", {1214, 402}, 46},
+        {A::SwitchWeapon, "switch", Out().inTurn({Key::Alpha2, Key::Alpha1}), P::Y, T::Button, "SWAP", {1084, 390}, 42},
+        {A::Crouch, "crouch", keys(Key::C), P::B, T::Button, "CROUCH", {850, 636}, 46},
+        {A::Knife, "knife", keys(Key::F), P::LeftShoulder, T::Button, "KNIFE", {840, 506}, 42},
+        {A::Grenade, "grenade", keys(Key::G), P::RightShoulder, T::Button, "NADE", {860, 380}, 42},
+        {A::Use, "use", keys(Key::E), P::DpadUp, T::Button, "USE", {720, 600}, 42},
+        {A::Pause, "pause", keys(Key::Escape), P::Start, T::Button, "II", {1225, 55}, 34},
+        {A::Weapon1, "weapon 1", keys(Key::Alpha1), P::DpadLeft, T::None, {}, {}, 0},
+        {A::Weapon2, "weapon 2", keys(Key::Alpha2), P::DpadRight, T::None, {}, {}, 0},
+        {A::NextWeapon, "next weapon", Out().notches(-1), P::DpadDown, T::None, {}, {}, 0},
+        {A::Sprint, "sprint", keys(Key::LeftShift), P::LeftStick, T::None, {}, {}, 0},
+        {A::Menu, "menu", keys(Key::Tab), P::Back, T::None, {}, {}, 0},
+        {A::GyroHold, "gyro", Out().named("Gyro"), P::RightStick, T::None, {}, {}, 0},
+        {A::Move, "move", Out().moves("Horizontal", "Vertical"), P::LeftStickAxes, T::Stick, {}, {}, 0},
+        {A::Look, "look", Out().looks("Mouse X", "Mouse Y"), P::RightStickAxes, T::LookArea, {}, {}, 0},
     };
     return t;
 }

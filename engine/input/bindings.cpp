@@ -1,5 +1,7 @@
 #include "engine/input/bindings.hpp"
 
+#include <algorithm>
+
 #include "engine/input/input.hpp"
 
 namespace zen {
@@ -15,22 +17,24 @@ void InputBindings::use(InputBindings table) { installed() = std::move(table); }
 
 const InputBindings& InputBindings::current() { return installed(); }
 
+namespace {
+template <class Match>
+const ActionBinding* firstOf(const std::vector<ActionBinding>& actions, Match match) {
+    const auto it = std::find_if(actions.begin(), actions.end(), match);
+    return it == actions.end() ? nullptr : &*it;
+}
+}  // namespace
+
 const ActionBinding* InputBindings::find(ActionId action) const {
-    for (const ActionBinding& b : actions)
-        if (b.action == action) return &b;
-    return nullptr;
+    return firstOf(actions, [action](const ActionBinding& b) { return b.action == action; });
 }
 
 const ActionBinding* InputBindings::forPad(PadControl control) const {
-    for (const ActionBinding& b : actions)
-        if (b.pad == control) return &b;
-    return nullptr;
+    return firstOf(actions, [control](const ActionBinding& b) { return b.pad == control; });
 }
 
 const ActionBinding* InputBindings::forTouch(TouchControl control) const {
-    for (const ActionBinding& b : actions)
-        if (b.touch == control) return &b;
-    return nullptr;
+    return firstOf(actions, [control](const ActionBinding& b) { return b.touch == control; });
 }
 
 void ActionPresser::hold(const ActionOutput& output, InputFrame& frame) {
