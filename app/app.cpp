@@ -13,7 +13,7 @@
 #include "content/content.hpp"
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/sdl_input.hpp"
 #include "engine/nav/nav_mesh.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/options.hpp"
-#include "engine/core/ref.hpp"
+#include "engine/base/ref.hpp"
 #include "engine/math/math.hpp"
 #include "engine/math/random.hpp"
 

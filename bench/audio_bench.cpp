@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/audio/mixer.hpp"
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 
 using namespace zen;
 

@@ -28,6 +28,7 @@
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "content/templates/WeaponTemplates.hpp"
 #include "game/weapons/wepPickup.hpp"
+#include "game/misc/RenderLayers.hpp"
 
 namespace zen::content {
 namespace {

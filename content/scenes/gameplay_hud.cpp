@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "content/scenes/menu_scenes.hpp"
-#include "engine/audio/synth.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "game/misc/GameSounds.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "engine/render/procedural_textures.hpp"
 #include "game/gameplay/FocusPause.hpp"
 #include "game/gameplay/GameStateManager.hpp"
@@ -27,6 +27,8 @@
 #include "game/misc/TextTyper.hpp"
 #include "game/misc/TouchLayoutStore.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
+#include "game/misc/GameTextures.hpp"
+#include "game/misc/GameActions.hpp"
 
 namespace zen::content::hud {
 namespace {
@@ -684,13 +686,13 @@ Built build(Scene& scene, const Options& options) {
     // layout leaves its own out and lends the HUD's button its place and size when the player moved it ----
     TouchControls& touch = canvas.addComponent<TouchControls>();
     touch.layout = TouchLayoutStore::load();
-    const TouchButtonLayout standardPause = *TouchLayout::standard().button(TouchAction::Pause);
-    if (const TouchButtonLayout* own = touch.layout.button(TouchAction::Pause);
+    const TouchButtonLayout standardPause = *TouchLayout::standard().button(GameAction::Pause);
+    if (const TouchButtonLayout* own = touch.layout.button(GameAction::Pause);
         own && (own->center != standardPause.center || own->radius != standardPause.radius || own->anchor != standardPause.anchor))
         // Hung from the same edge of the safe area as the control, at the same distance.
         rectAt(pause.gameObject(), own->anchor, own->center - own->anchor * touch.layout.referenceResolution,
                vec2{76 * own->radius / standardPause.radius});
-    std::erase_if(touch.layout.buttons, [](const TouchButtonLayout& b) { return b.action == TouchAction::Pause; });
+    std::erase_if(touch.layout.buttons, [](const TouchButtonLayout& b) { return b.action == GameAction::Pause; });
     TouchWhilePlaying& gate = canvas.addComponent<TouchWhilePlaying>();
     gate.touch = touch;
     gate.gameplay = play;

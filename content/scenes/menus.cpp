@@ -9,7 +9,7 @@
 #include "content/scenes/menu_scenes.hpp"
 #include <fmt/format.h>
 
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/renderers.hpp"

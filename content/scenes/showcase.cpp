@@ -11,6 +11,8 @@
 #include "engine/ui/controls.hpp"
 #include "engine/ui/imgui.hpp"
 #include "content/templates/WeaponTemplates.hpp"
+#include "game/misc/RenderLayers.hpp"
+#include "game/misc/GameTextures.hpp"
 
 namespace zen::content {
 namespace {

@@ -13,7 +13,7 @@
 #include "content/scenes/gameplay_hud.hpp"
 #include "content/scenes/menu_scenes.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/mesh.hpp"

@@ -2,7 +2,7 @@
 
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/nav/nav_mesh_agent.hpp"
 #include "engine/physics/physics.hpp"

@@ -2,7 +2,7 @@
 
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -26,6 +26,8 @@
 #include "content/templates/WeaponTemplates.hpp"
 #include "game/combat/cosmeticMan.hpp"
 #include "game/weapons/gunScript.hpp"
+#include "game/misc/RenderLayers.hpp"
+#include "game/misc/GameTextures.hpp"
 
 namespace zen {
 

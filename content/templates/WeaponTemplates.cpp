@@ -6,7 +6,7 @@
 
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -31,6 +31,7 @@
 #include "game/weapons/wepItems.hpp"
 #include "game/weapons/wepManager.hpp"
 #include "game/weapons/wepPickup.hpp"
+#include "game/misc/GameTextures.hpp"
 
 namespace zen {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/prefab.hpp"
-#include "engine/core/ref.hpp"
+#include "engine/base/ref.hpp"
 #include "engine/render/material.hpp"
 #include "engine/render/texture.hpp"
 

@@ -297,7 +297,7 @@ void Animation::awake() {
 void Animation::onEnable() { world().ensureSystem<AnimationSystem>().add(*this); }
 
 void Animation::onDisable() {
-    // Clip states survive a disable: a gun deactivated mid-reload still reads its reload as playing.
+    // Clip states survive a disable: an object switched off mid-clip still reads that clip as playing.
     if (AnimationSystem* system = world().system<AnimationSystem>()) system->remove(*this);
 }
 

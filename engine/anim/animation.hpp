@@ -1,6 +1,6 @@
 #pragma once
 // The animation player: named clips with a per-clip state (time, speed, weight), played outright or
-// cross-faded. Clip lengths are gameplay: a gun may fire again exactly when its shoot clip stops playing,
+// cross-faded. Clip lengths are gameplay: an action may start again exactly when its clip stops playing,
 // so a Once clip stops on the first frame at which time * speed reaches its length.
 #include <memory>
 #include <string>

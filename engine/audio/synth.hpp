@@ -1,62 +1,86 @@
 #pragma once
-// Every sound the game plays, made from code: no sound files ship. Each generator is deterministic (fixed
-// seeds, no clocks), so a clip is the same on every run and every device. clip() builds a sound the first
-// time it is asked for and shares it afterwards.
-#include <span>
-#include <string_view>
-
-#include "engine/audio/audio_clip.hpp"
+// The building blocks of sounds made from code: sample buffers, a noise generator of our own, filters,
+// envelopes and the oscillators and drums of a small music engine. Every block is deterministic (fixed
+// seeds, no clocks), so a sound built from them is the same on every run and every device.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace zen::synth {
 
 inline constexpr int kSampleRate = 48000;
+inline constexpr float kRate = static_cast<float>(kSampleRate);
+inline constexpr float kPi = 3.14159265359f;
+inline constexpr float kTwoPi = 2.0f * kPi;
 
-enum class SoundId {
-    PistolShot,
-    RifleShot,     // assault rifles
-    ShotgunShot,
-    SniperShot,
-    SmgShot,
-    MinigunShot,
-    SilencedShot,
-    LauncherThump,
-    Explosion,
-    MagOut,
-    MagIn,
-    Reload,        // mag out, mag in and the charging handle in one clip
-    EmptyClick,
-    Footstep,
-    Footstep2,
-    Grunt1,
-    Grunt2,
-    Grunt3,
-    Hurt1,
-    Hurt2,
-    ZombieGrowl,
-    KnifeSwipe,
-    UiClick,
-    TypingTick,
-    WinJingle,
-    LoseSting,
-    Music,         // 32 s loop (16 bars at 120 bpm) that wraps without a seam
-    KnifeHit,      // the blade meeting a body
-    WeaponDraw,    // a weapon brought up: cloth, then the grip seating
-    Jump,          // a short breath and the push-off
-    Land,          // a heavy step back onto the ground
-    ZombieAttack,  // a snarl over the swing of the arms
-    HitTick,       // a hit confirmed: a dry, bright tick with the hit marker
-    Count
+// Mono samples at kSampleRate.
+using Buffer = std::vector<float>;
+
+// Silence `seconds` long.
+Buffer makeBuffer(float seconds);
+
+// Our own generator so every platform makes the same noise.
+struct Noise {
+    uint64_t state;
+    explicit Noise(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+    float next() {  // -1..1
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        const uint64_t v = state * 0x2545F4914F6CDD1DULL;
+        return static_cast<float>(v >> 40) / static_cast<float>(1ULL << 23) - 1.0f;
+    }
 };
 
-// The clip's name, e.g. "pistol_shot"; sources and sound lists match clips by it.
-std::string_view name(SoundId id);
-std::span<const SoundId> allSounds();
+struct OnePole {
+    float a = 1, z = 0;
+    void setCutoff(float hz);
+    float lowpass(float x) { return z += a * (x - z); }
+    float highpass(float x) { return x - lowpass(x); }
+};
 
-// Cached; safe to call from any thread.
-AudioClipRef clip(SoundId id);
-// By name; unknown names log and return null.
-AudioClipRef clip(std::string_view clipName);
-// A fresh, uncached rendering (benchmarks, determinism checks).
-AudioClipRef render(SoundId id);
+// Resonant band-pass (constant peak gain), for formants, clicks and swishes.
+struct BandPass {
+    float b0 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    void set(float hz, float q);
+    float process(float x) {
+        const float y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+float midiHz(float note);
+// Scales the buffer so its loudest sample is `peak`.
+void normalize(Buffer& b, float peak);
+// Short fades at both ends so no clip starts or stops with a click.
+void fadeEdges(Buffer& b, float inSeconds, float outSeconds);
+void softClip(Buffer& b, float drive);
+// Adds `src` into `b` from `at` seconds on, scaled by `level`.
+void mixIn(Buffer& b, const Buffer& src, float at, float level);
+
+// ---- the music engine
+
+enum class Wave { Sine, Triangle, Saw, Bell };
+
+struct Note {
+    float start, length, hz, level;
+    float attack, release;
+    Wave wave;
+    float cutoff = 0;  // 0 = no filter
+    float detuneCents = 0;
+};
+
+// One period of a wave at `phase` (0..1).
+float waveAt(Wave w, float phase);
+// Adds a tone into `b` at its start; with `wrap`, writes wrap around the end so loops join without a seam.
+void addNote(Buffer& b, const Note& n, bool wrap);
+// Adds a drum hit at `at` seconds, wrapping around the end: kind 0 a kick, 1 a soft snare, 2 a closed hat.
+void addDrum(Buffer& b, float at, int kind, uint64_t seed);
 
 }  // namespace zen::synth

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/ref.hpp"
+#include "engine/base/ref.hpp"
 #include "engine/time/routine.hpp"
 
 namespace zen {

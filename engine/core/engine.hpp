@@ -1,10 +1,10 @@
 #pragma once
 // Everything a component usually needs.
 #include "engine/core/component.hpp"
-#include "engine/core/event.hpp"
+#include "engine/base/event.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/prefab.hpp"
-#include "engine/core/ref.hpp"
+#include "engine/base/ref.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/ref.hpp"
+#include "engine/base/ref.hpp"
 #include "engine/math/math.hpp"
 
 namespace zen {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/drawn_poses.hpp"
-#include "engine/core/event.hpp"
+#include "engine/base/event.hpp"
 #include "engine/core/event_hub.hpp"
 #include "engine/core/game_object.hpp"
 #include "engine/core/scene.hpp"
@@ -108,7 +108,7 @@ public:
     std::shared_ptr<AsyncOperation> loadSceneAsync(int buildIndex);
     // Raised after a scene became active and its objects woke up.
     Event<Scene&> sceneLoaded;
-    // Typed messages between the parts of the game running in this world (deaths, kills, cash...).
+    // Typed messages between the parts of the game running in this world: a lower part tells a higher one.
     EventHub& events() { return events_; }
 
     // ---- used by components ----

@@ -148,11 +148,25 @@ void ScriptedDevice::tap(vec2 position, int id) {
     nextFrame_.push_back({id, PointerEvent::Phase::Up, position});
 }
 
+void Input::tuneDevices(const DeviceTuning& tuning) {
+    for (const auto& device : devices_) device->tune(tuning);
+}
+
 void ScriptedDevice::releaseAll() {
     keys_.reset();
     for (bool& b : mouse_) b = false;
     axes_.clear();
     buttons_.clear();
+    actions_.clear();
+}
+
+void ScriptedDevice::setAction(ActionId action, bool down) {
+    auto it = std::find_if(actions_.begin(), actions_.end(), [action](const auto& a) { return a.first == action; });
+    if (!down) {
+        if (it != actions_.end()) actions_.erase(it);
+    } else if (it == actions_.end()) {
+        actions_.push_back({action, true});
+    }
 }
 
 void ScriptedDevice::poll(InputFrame& frame, float) {
@@ -168,6 +182,13 @@ void ScriptedDevice::poll(InputFrame& frame, float) {
     for (const auto& [name, v] : look_) frame.deltaAxes[name] += v;
     for (const auto& [name, v] : buttons_)
         if (v) frame.buttons[name] = true;
+    for (auto& [action, fresh] : actions_) {
+        const ActionBinding* binding = InputBindings::current().find(action);
+        if (!binding) continue;
+        ActionPresser::hold(binding->output, frame);
+        if (fresh) presser_.press(*binding, frame);
+        fresh = false;
+    }
     for (const PointerEvent& e : pointers_) {
         frame.pointers.push_back(e);
         // A pointer down also presses the matching mouse button for this frame, as a real mouse does.

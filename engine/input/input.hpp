@@ -8,7 +8,7 @@
 //
 // A mouse press that begins on the UI (the pointer claim says so) belongs to the UI until the button is
 // let go: it presses no game button, holds no game mouse button and turns no view, so a click on a menu
-// or HUD control never fires the gun behind it.
+// or HUD control never does the game action behind it.
 #include <bitset>
 #include <functional>
 #include <memory>
@@ -17,7 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/ref.hpp"
+#include "engine/base/ref.hpp"
+#include "engine/input/bindings.hpp"
 #include "engine/input/keys.hpp"
 #include "engine/math/math.hpp"
 
@@ -45,11 +46,20 @@ struct InputFrame {
     std::string text;     // characters typed this frame
 };
 
+// The player's settings for the devices that have them.
+struct DeviceTuning {
+    float stickDeadZone = 0.2f;  // of full stick travel
+    float lookSpeedScale = 1;    // the player's multiplier on a stick's look speed
+    bool gyro = false;           // gyroscopes on (a sensor costs battery, so they are off at first)
+};
+
 class InputDevice {
 public:
     virtual ~InputDevice() = default;
     // Adds this device's state for the new frame.
     virtual void poll(InputFrame& frame, float unscaledDt) = 0;
+    // Takes the player's settings; a device without such settings ignores them.
+    virtual void tune(const DeviceTuning&) {}
 };
 
 class Input {
@@ -79,6 +89,8 @@ public:
     void addDevice(std::shared_ptr<InputDevice> device) { devices_.push_back(std::move(device)); }
     void removeDevice(const InputDevice* device);
     const std::vector<std::shared_ptr<InputDevice>>& devices() const { return devices_; }
+    // Hands the player's settings to every device there is now.
+    void tuneDevices(const DeviceTuning& tuning);
 
     // While the object behind `anchor` lives (a full-screen ad, say), the game sees no keys, buttons or
     // axes; pointer events and the pointer position still arrive, for the overlay's own buttons.
@@ -147,6 +159,8 @@ public:
     void setAxis(const std::string& name, float value) { axes_[name] = value; }
     void clearAxis(const std::string& name) { axes_.erase(name); }
     void setButton(const std::string& name, bool down) { buttons_[name] = down; }
+    // Holds one of the game's actions, as its binding table line says (pressed on the first poll).
+    void setAction(ActionId action, bool down);
     void addMouseDelta(vec2 d) { mouseDelta_ += d; }
     void addScroll(float notches) { scroll_ += notches; }
     void addLook(const std::string& axis, float delta) { look_[axis] += delta; }
@@ -168,6 +182,8 @@ private:
     std::unordered_map<std::string, float> axes_;
     std::unordered_map<std::string, float> look_;
     std::unordered_map<std::string, bool> buttons_;
+    std::vector<std::pair<ActionId, bool>> actions_;  // held, and whether pressed since the last poll
+    ActionPresser presser_;
     std::vector<PointerEvent> pointers_;
     std::vector<PointerEvent> nextFrame_;
     std::string text_;

@@ -277,7 +277,9 @@ void SdlGamepad::handleEvent(const SDL_Event& e) {
             const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
             pad.buttons[e.cbutton.button] = down;
             if (down) pad.pressed[e.cbutton.button] = true;
-            if (down && e.cbutton.button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) scroll_ -= 1;
+            if (down)
+                if (const ActionBinding* action = InputBindings::current().forPad(static_cast<PadControl>(e.cbutton.button)))
+                    scroll_ += action->output.scroll;
             break;
         }
         case SDL_CONTROLLERSENSORUPDATE: {
@@ -293,48 +295,49 @@ void SdlGamepad::handleEvent(const SDL_Event& e) {
     }
 }
 
+void SdlGamepad::tune(const DeviceTuning& tuning) {
+    deadZone = tuning.stickDeadZone;
+    lookSpeedScale = tuning.lookSpeedScale;
+    setGyroEnabled(tuning.gyro);
+}
+
 void SdlGamepad::poll(InputFrame& frame, float unscaledDt) {
-    auto key = [&](Key k) { frame.keys[static_cast<size_t>(k)] = true; };
+    const InputBindings& table = InputBindings::current();
     for (auto& [id, pad] : pads_) {
         const std::bitset<32> held = pad.buttons | pad.pressed;
-        auto button = [&](int b) { return held[static_cast<size_t>(b)]; };
-        auto pressedNow = [&](int b) { return pad.pressed[static_cast<size_t>(b)]; };
-
-        const vec2 move = applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_LEFTX], pad.axes[SDL_CONTROLLER_AXIS_LEFTY]},
-                                        deadZone);
-        frame.analogAxes["Horizontal"] += move.x;
-        frame.analogAxes["Vertical"] -= move.y;  // SDL's stick y grows downwards
-        const vec2 look = applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_RIGHTX], pad.axes[SDL_CONTROLLER_AXIS_RIGHTY]},
-                                        deadZone);
-        // Squared response: fine aim near the centre, full speed at the rim.
-        const vec2 curved = look * glm::length(look);
-        frame.deltaAxes["Mouse X"] += curved.x * lookSpeed * lookSpeedScale * unscaledDt;
-        frame.deltaAxes["Mouse Y"] -= curved.y * lookSpeed * lookSpeedScale * unscaledDt;
+        const auto stick = [&](PadControl control) {
+            return control == PadControl::LeftStickAxes
+                       ? applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_LEFTX], pad.axes[SDL_CONTROLLER_AXIS_LEFTY]}, deadZone)
+                       : applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_RIGHTX], pad.axes[SDL_CONTROLLER_AXIS_RIGHTY]}, deadZone);
+        };
+        for (const ActionBinding& action : table.actions) {
+            const PadControl control = action.pad;
+            if (control == PadControl::LeftStickAxes || control == PadControl::RightStickAxes) {
+                const vec2 v = stick(control);
+                if (action.output.lookAxes) {
+                    // Squared response: fine aim near the centre, full speed at the rim.
+                    const vec2 curved = v * glm::length(v);
+                    ActionPresser::axes(action.output,
+                                        {curved.x * lookSpeed * lookSpeedScale * unscaledDt,
+                                         -(curved.y * lookSpeed * lookSpeedScale * unscaledDt)},
+                                        frame);
+                } else {
+                    ActionPresser::axes(action.output, {v.x, -v.y}, frame);  // SDL's stick y grows downwards
+                }
+            } else if (control == PadControl::LeftTrigger || control == PadControl::RightTrigger) {
+                const int axis = control == PadControl::LeftTrigger ? SDL_CONTROLLER_AXIS_TRIGGERLEFT : SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+                if (pad.axes[axis] >= triggerThreshold) ActionPresser::hold(action.output, frame);
+            } else if (static_cast<size_t>(control) < held.size()) {
+                if (held[static_cast<size_t>(control)]) ActionPresser::hold(action.output, frame);
+                if (pad.pressed[static_cast<size_t>(control)]) presser_.press(action, frame);
+            }
+        }
         if (gyroEnabled_ && pad.gyroSamples > 0) {
             const vec2 turn = gyroLook(pad.gyroSum / static_cast<float>(pad.gyroSamples), unscaledDt);
             frame.deltaAxes["Gyro X"] += turn.x;
             frame.deltaAxes["Gyro Y"] += turn.y;
             pad.gyroSum = vec3{0};
             pad.gyroSamples = 0;
-        }
-
-        if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] >= triggerThreshold) frame.buttons["Fire1"] = true;
-        if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] >= triggerThreshold) frame.mouseButtons[1] = true;
-        if (button(SDL_CONTROLLER_BUTTON_A)) key(Key::Space);
-        if (button(SDL_CONTROLLER_BUTTON_B)) key(Key::C);
-        if (button(SDL_CONTROLLER_BUTTON_X)) key(Key::R);
-        if (button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)) key(Key::F);
-        if (button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)) key(Key::G);
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) key(Key::E);
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) key(Key::Alpha1);
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) key(Key::Alpha2);
-        if (button(SDL_CONTROLLER_BUTTON_LEFTSTICK)) key(Key::LeftShift);
-        if (button(SDL_CONTROLLER_BUTTON_START)) key(Key::Escape);
-        if (button(SDL_CONTROLLER_BUTTON_BACK)) key(Key::Tab);
-        if (button(SDL_CONTROLLER_BUTTON_RIGHTSTICK)) frame.buttons["Gyro"] = true;
-        if (pressedNow(SDL_CONTROLLER_BUTTON_Y)) {
-            key(nextWeaponIsSecond_ ? Key::Alpha2 : Key::Alpha1);
-            nextWeaponIsSecond_ = !nextWeaponIsSecond_;
         }
         pad.pressed.reset();
     }

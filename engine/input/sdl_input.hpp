@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/input/bindings.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/services.hpp"
 
@@ -62,12 +63,9 @@ private:
     std::vector<PointerEvent> pointers_;
 };
 
-// Game controllers, plugged in or out at any time. Left stick moves, right stick looks, and the buttons
-// press the keys and buttons the game reads:
-//   right trigger Fire1, left trigger aim (secondary pointer button), A Jump, B C (crouch), X R (reload),
-//   Y alternates weapons 1 and 2, left shoulder F (knife), right shoulder G (grenade), d-pad up E (use),
-//   d-pad left/right weapons 1/2, d-pad down scroll, left stick press Left Shift (sprint), Start Escape,
-//   Back Tab, right stick press the "Gyro" button (gyro aim while held, when the player chose that).
+// Game controllers, plugged in or out at any time. Each stick, trigger and button does what the binding
+// table's line for it says: a stick whose action drives look axes turns the view at `lookSpeed` with a
+// squared response, the other stick moves; a trigger counts as held past `triggerThreshold`.
 class SdlGamepad final : public InputDevice {
 public:
     SdlGamepad();
@@ -91,6 +89,8 @@ public:
 
     void handleEvent(const SDL_Event& event);
     void poll(InputFrame& frame, float unscaledDt) override;
+    // The stick dead zone, the look speed scale and the gyroscope.
+    void tune(const DeviceTuning& tuning) override;
     int connected() const { return static_cast<int>(pads_.size()); }
 
     // Stick deflection after the radial dead zone, rescaled so it starts from 0 at the zone's edge.
@@ -113,7 +113,7 @@ private:
 
     std::unordered_map<int32_t, Pad> pads_;  // by joystick instance id
     bool gyroEnabled_ = false;
-    bool nextWeaponIsSecond_ = true;
+    ActionPresser presser_;
     float scroll_ = 0;
 };
 
@@ -130,6 +130,7 @@ public:
     void setEnabled(bool on);
     bool enabled() const { return sensor_ != nullptr; }
     void poll(InputFrame& frame, float unscaledDt) override;
+    void tune(const DeviceTuning& tuning) override { setEnabled(tuning.gyro); }
 
 private:
     void* sensor_ = nullptr;  // SDL_Sensor

@@ -3,7 +3,7 @@
 // A cone-twist joint lets the body swing inside a cone around `axis` and twist about it; a hinge turns about
 // `axis` between two angles. The two joined bodies do not collide with each other.
 #include "engine/core/component.hpp"
-#include "engine/core/ref.hpp"
+#include "engine/base/ref.hpp"
 #include "engine/math/math.hpp"
 
 namespace zen {

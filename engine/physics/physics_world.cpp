@@ -615,7 +615,7 @@ void PhysicsWorld::Impl::rebuildBody(BodyRecord& b) {
         b.body->setCollisionFlags(flags);
         b.body->forceActivationState(ACTIVE_TAG);
         b.body->activate(true);
-        // Small fast bodies (grenades, rockets) would pass through thin walls in one step otherwise.
+        // Small fast bodies (anything thrown or fired) would pass through thin walls in one step otherwise.
         if (!b.noSolids) {
             b.body->setCcdMotionThreshold(minExtent * 0.5f);
             b.body->setCcdSweptSphereRadius(minExtent * 0.4f);

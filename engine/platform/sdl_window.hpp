@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/event.hpp"
+#include "engine/base/event.hpp"
 #include "engine/math/math.hpp"
 #include "engine/platform/services.hpp"
 

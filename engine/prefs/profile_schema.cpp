@@ -154,7 +154,7 @@ Check check(sqlite3* db) {
         return {Check::Kind::Damaged, "table prefs has columns of another layout"};
 
     // The columns alone do not make the table: a CHECK, a UNIQUE, a collation or a conflict clause more
-    // and writes are refused, replace another key's row, or fold "cash" into "Cash". The table must be
+    // and writes are refused, replace another key's row, or fold "volume" into "Volume". The table must be
     // defined exactly as the game creates it; its one index is then the key's own.
     rows.clear();
     rc = queryTexts(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", &rows);

@@ -11,7 +11,7 @@
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_settings.hpp"
-#include "engine/ui/draw_list.hpp"
+#include "engine/render/draw_list.hpp"
 
 namespace zen {
 

@@ -1,6 +1,6 @@
 #pragma once
-// A view into the world. Cameras draw in order of `depth`, each only the layers in its culling mask; the
-// first-person weapon (layer 9) is drawn by a camera of its own over the world after a depth clear.
+// A view into the world. Cameras draw in order of `depth`, each only the layers in its culling mask; a
+// camera that clears only depth draws its layers over what the cameras before it drew.
 #include "engine/core/component.hpp"
 #include "engine/math/math.hpp"
 
@@ -10,7 +10,6 @@ class World;
 
 enum class CameraClear { Color, Skybox, DepthOnly, Nothing };
 
-inline constexpr int kWeaponLayer = 9;
 inline constexpr uint32_t kEverythingMask = 0xffffffffu;
 inline constexpr uint32_t layerBit(int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; }
 

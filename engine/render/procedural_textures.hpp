@@ -7,6 +7,18 @@
 
 namespace zen::textures {
 
+// Building blocks for textures of one's own.
+// A blank square texture named `name`, `size` texels wide (clamped to 4..4096).
+TextureRef make(const char* name, int size);
+// Writes a colour (channels clamped to 0..1) into texel (x, y).
+void put(Texture& t, int x, int y, const Color& c);
+// The colour with its red, green and blue times `f`.
+Color shade(const Color& c, float f);
+// A repeatable value in 0..1 for a texel and a seed.
+float hash01(uint32_t x, uint32_t y, uint32_t seed);
+// Octaves of value noise in 0..1 at texel (x, y) of a `size`-wide tile that wraps without seams.
+float fractal(int x, int y, int size, int baseCells, int octaves, uint32_t seed);
+
 TextureRef checker(int size = 128, int cells = 8, Color a = {0.92f, 0.92f, 0.92f, 1}, Color b = {0.25f, 0.27f, 0.30f, 1});
 // Smooth value noise around a base colour.
 TextureRef noise(int size = 128, uint32_t seed = 1, Color base = {0.55f, 0.55f, 0.55f, 1}, float variation = 0.25f);
@@ -15,15 +27,6 @@ TextureRef sand(int size = 128, uint32_t seed = 2);
 TextureRef grass(int size = 128, uint32_t seed = 3);
 // Brushed metal with a few rivets along the edges.
 TextureRef metal(int size = 128, uint32_t seed = 4);
-// Red splats on transparent; for hit effects and the bloody screen overlay.
-TextureRef bloodSplats(int size = 128, uint32_t seed = 5);
-// A sniper scope: black outside the lens, clear lens with a thin reticle.
-TextureRef scopeOverlay(int size = 256);
-// A white cross with a gap in the middle, on transparent.
-TextureRef crosshair(int size = 64);
-// Four short diagonal strokes around the centre, on transparent.
-TextureRef hitMarker(int size = 64);
-
 // A white disc with a soft edge on transparent, or a ring when `ring` (0..1 of the radius) is above 0:
 // round UI images, radial bars, touch sticks.
 TextureRef circle(int size = 128, float ring = 0);

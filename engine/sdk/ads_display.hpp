@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/event.hpp"
+#include "engine/base/event.hpp"
 #include "engine/core/world.hpp"
 #include "engine/math/random.hpp"
 #include "engine/sdk/ads_screen.hpp"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/ref.hpp"
+#include "engine/base/ref.hpp"
 #include "engine/math/math.hpp"
 
 namespace zen {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
-#include "engine/core/ref.hpp"
+#include "engine/base/ref.hpp"
 #include "engine/math/math.hpp"
 
 namespace zen {

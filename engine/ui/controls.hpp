@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "engine/core/component.hpp"
-#include "engine/core/event.hpp"
-#include "engine/core/ref.hpp"
+#include "engine/base/event.hpp"
+#include "engine/base/ref.hpp"
 #include "engine/math/math.hpp"
 #include "engine/render/texture.hpp"
 

@@ -1,7 +1,7 @@
 #include "engine/ui/imgui.hpp"
 
 #include "engine/platform/log.hpp"
-#include "engine/ui/draw_list.hpp"
+#include "engine/render/draw_list.hpp"
 #include "engine/ui/text_renderer.hpp"
 
 namespace zen {

@@ -10,7 +10,7 @@
 #include "engine/math/math.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/controls.hpp"
-#include "engine/ui/draw_list.hpp"
+#include "engine/render/draw_list.hpp"
 
 namespace zen {
 

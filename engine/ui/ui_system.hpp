@@ -9,7 +9,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/ui/controls.hpp"
-#include "engine/ui/draw_list.hpp"
+#include "engine/render/draw_list.hpp"
 #include "engine/ui/imgui.hpp"
 #include "engine/ui/text_renderer.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/controls.hpp"
 

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "engine/input/input.hpp"
-#include "engine/input/sdl_input.hpp"
 #include "engine/platform/log.hpp"
 #include "game/profile/ProfileSchema.hpp"
 
@@ -123,15 +122,7 @@ Color ControlSettings::crosshairTint(int colorIndex) {
 
 void ControlSettings::applyToInput(Input& input) const {
     const ControlSettings s = clamped();
-    for (const auto& device : input.devices()) {
-        if (auto* pad = dynamic_cast<SdlGamepad*>(device.get())) {
-            pad->deadZone = s.padDeadZone;
-            pad->lookSpeedScale = s.padLookSpeed;
-            pad->setGyroEnabled(s.gyroAim != GyroOff);
-        } else if (auto* gyro = dynamic_cast<SdlGyroscope*>(device.get())) {
-            gyro->setEnabled(s.gyroAim != GyroOff);
-        }
-    }
+    input.tuneDevices({.stickDeadZone = s.padDeadZone, .lookSpeedScale = s.padLookSpeed, .gyro = s.gyroAim != GyroOff});
 }
 
 }  // namespace zen

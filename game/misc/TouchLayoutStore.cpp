@@ -25,14 +25,14 @@ constexpr std::string_view kStickName = "stick";
 constexpr float kSlack = 1.0f;
 
 struct Named {
-    TouchAction action;
+    GameAction action;
     std::string_view name;
 };
 constexpr Named kNames[] = {
-    {TouchAction::Fire, "fire"},   {TouchAction::Jump, "jump"},       {TouchAction::Reload, "reload"},
-    {TouchAction::Crouch, "crouch"}, {TouchAction::Knife, "knife"},   {TouchAction::Grenade, "grenade"},
-    {TouchAction::SwitchWeapon, "switch"}, {TouchAction::Use, "use"}, {TouchAction::Pause, "pause"},
-    {TouchAction::Aim, "aim"},
+    {GameAction::Fire, "fire"},   {GameAction::Jump, "jump"},       {GameAction::Reload, "reload"},
+    {GameAction::Crouch, "crouch"}, {GameAction::Knife, "knife"},   {GameAction::Grenade, "grenade"},
+    {GameAction::SwitchWeapon, "switch"}, {GameAction::Use, "use"}, {GameAction::Pause, "pause"},
+    {GameAction::Aim, "aim"},
 };
 
 uint32_t fnv1a(std::string_view s) {
@@ -114,13 +114,13 @@ float loadOpacity() {
 
 }  // namespace
 
-std::string_view TouchLayoutStore::nameOf(TouchAction action) {
+std::string_view TouchLayoutStore::nameOf(ActionId action) {
     for (const Named& n : kNames)
         if (n.action == action) return n.name;
     return "?";
 }
 
-std::optional<TouchAction> TouchLayoutStore::actionNamed(std::string_view name) {
+std::optional<GameAction> TouchLayoutStore::actionNamed(std::string_view name) {
     for (const Named& n : kNames)
         if (n.name == name) return n.action;
     return std::nullopt;
@@ -192,7 +192,7 @@ std::optional<TouchLayout> TouchLayoutStore::decode(std::string_view text, std::
             layout.setStickRadius(radius);
             continue;
         }
-        const std::optional<TouchAction> action = actionNamed(name);
+        const std::optional<GameAction> action = actionNamed(name);
         TouchButtonLayout* button = action ? layout.button(*action) : nullptr;
         // A control this build does not have (a later build's) is passed over; it places nothing here.
         if (!button) continue;

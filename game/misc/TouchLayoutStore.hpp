@@ -11,7 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
+#include "game/misc/GameActions.hpp"
 #include "game/profile/ProfileSchema.hpp"
 
 namespace zen {
@@ -48,8 +49,8 @@ public:
     // True when a control of this radius at this centre lies wholly on the reference screen.
     static bool onScreen(const TouchLayout& layout, vec2 center, float radius);
     // The name a control has in the stored text: "fire", "jump", ..., and "stick" for the stick.
-    static std::string_view nameOf(TouchAction action);
-    static std::optional<TouchAction> actionNamed(std::string_view name);
+    static std::string_view nameOf(ActionId action);
+    static std::optional<GameAction> actionNamed(std::string_view name);
 };
 
 }  // namespace zen

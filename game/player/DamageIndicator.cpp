@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ui/draw_list.hpp"
+#include "engine/render/draw_list.hpp"
 #include "game/combat/CombatEvents.hpp"
 #include "game/player/characterControls.hpp"
 

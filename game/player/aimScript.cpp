@@ -1,8 +1,9 @@
 #include "game/player/aimScript.hpp"
 
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "engine/ui/imgui.hpp"
 #include "game/player/mouseLook.hpp"
+#include "game/misc/GameActions.hpp"
 
 namespace zen {
 
@@ -36,7 +37,7 @@ void aimScript::onDisable() {
     toggledOn_ = false;
     aiming_ = false;
     for (const auto& device : world().input().devices())
-        if (auto* touch = dynamic_cast<TouchControlsDevice*>(device.get())) touch->setLatched(TouchAction::Aim, false);
+        if (auto* touch = dynamic_cast<TouchControlsDevice*>(device.get())) touch->setLatched(GameAction::Aim, false);
     if (look_) look_->setAiming(false);
 }
 
@@ -52,7 +53,7 @@ void aimScript::update() {
     aiming_ = aiming;
     // A toggled aim lights the touch AIM button, so a thumb knows it is on.
     for (const auto& device : world().input().devices())
-        if (auto* touch = dynamic_cast<TouchControlsDevice*>(device.get())) touch->setLatched(TouchAction::Aim, toggleAim_ && toggledOn_);
+        if (auto* touch = dynamic_cast<TouchControlsDevice*>(device.get())) touch->setLatched(GameAction::Aim, toggleAim_ && toggledOn_);
     if (look_) look_->setAiming(aiming);
     const float dt = world().time().deltaTime();
     Transform& t = transform();

@@ -2,6 +2,7 @@
 
 #include "game/profile/ProfileSchema.hpp"
 #include "game/weapons/weaponFx.hpp"
+#include "game/misc/RenderLayers.hpp"
 
 namespace zen {
 

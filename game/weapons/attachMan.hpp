@@ -13,7 +13,6 @@ public:
     std::vector<Ref<GameObject>> barrelAttachments;
     std::vector<Ref<GameObject>> sightAttachments;
 
-    static constexpr int kWeaponLayer = 9;
 
     void setAttachment();
     void setLayer();

@@ -11,6 +11,7 @@
 #include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/weaponFx.hpp"
+#include "game/misc/RenderLayers.hpp"
 
 namespace zen {
 

@@ -63,7 +63,6 @@ public:
     static constexpr float kPelletTracerSeconds = 0.02f;
     static constexpr double kEffectSeconds = 5.0;
     static constexpr double kMuzzleFlashSeconds = 1.0;
-    static constexpr int kWeaponLayer = 9;
 
     void Fire();
     void FireSingle();

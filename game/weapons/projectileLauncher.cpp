@@ -7,6 +7,7 @@
 #include "game/combat/camRecoil.hpp"
 #include "game/weapons/projectile.hpp"
 #include "game/weapons/weaponFx.hpp"
+#include "game/misc/RenderLayers.hpp"
 
 namespace zen {
 

@@ -37,7 +37,6 @@ public:
     AudioClipRef emptySFX;
 
     static constexpr double kMuzzleFlashSeconds = 1.0;
-    static constexpr int kWeaponLayer = 9;
 
     void Fire();
     void rel();

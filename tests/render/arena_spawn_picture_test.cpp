@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "content/content.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/SurvivalMode.hpp"
 #include "game/opponents/botAi.hpp"

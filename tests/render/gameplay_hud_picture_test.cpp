@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/scenes/gameplay_hud.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"

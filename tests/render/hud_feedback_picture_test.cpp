@@ -5,7 +5,7 @@
 
 #include "content/scenes/arena_builder.hpp"
 #include "content/scenes/gameplay_hud.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/KillFeed.hpp"
 #include "game/combat/SetName.hpp"

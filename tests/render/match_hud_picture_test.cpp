@@ -6,7 +6,7 @@
 
 #include "content/content.hpp"
 #include "content/scenes/gameplay_hud.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/sdk/ads_display.hpp"
 #include "engine/sdk/ads_video.hpp"

@@ -8,6 +8,8 @@
 #include "engine/core/engine.hpp"
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/render_system.hpp"
+#include "game/misc/RenderLayers.hpp"
+#include "game/misc/GameTextures.hpp"
 
 namespace zen {
 namespace {

@@ -10,7 +10,7 @@
 #include "content/content.hpp"
 #include "content/scenes/gameplay_hud.hpp"
 #include "content/scenes/menu_scenes.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -20,6 +20,7 @@
 #include "game/misc/TouchLayoutStore.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "unit/menus_fixture.hpp"
+#include "game/misc/GameActions.hpp"
 
 using namespace zen;
 using P = PlayerPrefsManager;
@@ -206,21 +207,21 @@ TEST(TouchLayoutEditorPage, DragResizeFadeAndResetByPointer) {
     EXPECT_EQ(editor.selected(), TouchLayoutEditor::kNone);
     EXPECT_FALSE(s.slider("Size").interactable) << "nothing to resize before a control is picked";
     const TouchLayout standard = TouchLayout::standard();
-    const vec2 reloadStart = standard.button(TouchAction::Reload)->center;  // the screen is the layout's size
+    const vec2 reloadStart = standard.button(GameAction::Reload)->center;  // the screen is the layout's size
 
     // A drag moves the control under the finger; the profile has it once the finger lifts.
     bool storedWhileDown = true;
     s.finger.drag(reloadStart + vec2{10, 5}, {500, 420}, 100, [&] { storedWhileDown = PlayerPrefs::hasKey(TouchLayoutStore::kLayoutKey); });
     EXPECT_FALSE(storedWhileDown);
     EXPECT_EQ(editor.nameOf(editor.selected()), "reload");
-    EXPECT_EQ(editor.layout().button(TouchAction::Reload)->center, vec2(490, 415));
-    EXPECT_EQ(TouchLayoutStore::load().button(TouchAction::Reload)->center, vec2(490, 415));
+    EXPECT_EQ(editor.layout().button(GameAction::Reload)->center, vec2(490, 415));
+    EXPECT_EQ(TouchLayoutStore::load().button(GameAction::Reload)->center, vec2(490, 415));
     EXPECT_EQ(s.text("Selected"), "RELOAD");
 
     // Dropped under the editor's bar, a control comes to rest below it; dragged past an edge, it stays on.
-    const vec2 jumpStart = standard.button(TouchAction::Jump)->center;
+    const vec2 jumpStart = standard.button(GameAction::Jump)->center;
     s.finger.drag(jumpStart, {640, 60});
-    const TouchButtonLayout& jump = *editor.layout().button(TouchAction::Jump);
+    const TouchButtonLayout& jump = *editor.layout().button(GameAction::Jump);
     EXPECT_GE(jump.center.y - jump.radius, 160) << "hidden under the bar";
     s.finger.drag(standard.stickCenter, {-300, 900});
     EXPECT_EQ(editor.layout().stickCenter, vec2(standard.stickRadius, 720 - standard.stickRadius));
@@ -233,7 +234,7 @@ TEST(TouchLayoutEditorPage, DragResizeFadeAndResetByPointer) {
     EXPECT_EQ(editor.layout().stickCenter, vec2(198, 522)) << "a grown stick is pushed back on the screen";
     s.finger.drag(vec2(490, 415), vec2(490, 415));  // a touch without a move picks the reload button again
     ASSERT_TRUE(s.tap("Size", 0.0f));
-    EXPECT_EQ(TouchLayoutStore::load().button(TouchAction::Reload)->radius, std::round(46 * 0.6f));
+    EXPECT_EQ(TouchLayoutStore::load().button(GameAction::Reload)->radius, std::round(46 * 0.6f));
 
     // Opacity for all of them.
     ASSERT_TRUE(s.tap("Opacity", 0.999f));
@@ -263,26 +264,26 @@ TEST(TouchLayoutEditorPage, OnAWideScreenAControlLandsUnderTheFinger) {
     TouchLayoutEditor& editor = s.openEditor();
     const TouchLayout standard = TouchLayout::standard();
     const float scale = standard.scaleFor({2340, 1080});
-    const auto control = [&editor](TouchAction a) {
+    const auto control = [&editor](GameAction a) {
         for (size_t i = 0; i < editor.layout().buttons.size(); ++i)
             if (editor.layout().buttons[i].action == a) return static_cast<int>(i) + 1;
         return TouchLayoutEditor::kNone;
     };
     // Where the match shows it: hung from the bottom-right corner, so farther right than on 16:9.
-    const vec2 fireAt = editor.centerOf(control(TouchAction::Fire)) * scale;
-    EXPECT_GT(fireAt.x, standard.button(TouchAction::Fire)->center.x * scale);
+    const vec2 fireAt = editor.centerOf(control(GameAction::Fire)) * scale;
+    EXPECT_GT(fireAt.x, standard.button(GameAction::Fire)->center.x * scale);
     s.finger.drag(fireAt, {700, 800});
-    EXPECT_LT(glm::length(editor.centerOf(control(TouchAction::Fire)) - vec2(700, 800) / scale), 1.0f);
+    EXPECT_LT(glm::length(editor.centerOf(control(GameAction::Fire)) - vec2(700, 800) / scale), 1.0f);
     // Dropped left of the middle, it now hangs from the left edge: on a 16:9 screen it keeps its distance
     // from there.
-    EXPECT_EQ(editor.layout().button(TouchAction::Fire)->anchor, vec2(0, 1));
+    EXPECT_EQ(editor.layout().button(GameAction::Fire)->anchor, vec2(0, 1));
 
     GameObject* bar = s.m.world.find("Tools");
     ASSERT_NE(bar, nullptr);
     const ScreenRect barPixels = bar->getComponent<UiRect>()->screenRect();
     // The bar's right end lies farther right than on a 16:9 screen.
-    s.finger.drag(editor.centerOf(control(TouchAction::Use)) * scale, {barPixels.x + barPixels.width - 12, barPixels.center().y});
-    const float useTop = editor.centerOf(control(TouchAction::Use)).y - editor.layout().button(TouchAction::Use)->radius;
+    s.finger.drag(editor.centerOf(control(GameAction::Use)) * scale, {barPixels.x + barPixels.width - 12, barPixels.center().y});
+    const float useTop = editor.centerOf(control(GameAction::Use)).y - editor.layout().button(GameAction::Use)->radius;
     EXPECT_GE(useTop * scale, barPixels.y + barPixels.height - 1.5f * scale) << "hidden under the bar";
 }
 
@@ -291,16 +292,16 @@ TEST(TouchLayoutEditorPage, OnAWideScreenAControlLandsUnderTheFinger) {
 TEST(TouchLayoutEditorPage, AMovedControlAnswersAtItsNewPlaceInAnArenaAfterARestart) {
     auto profile = std::make_shared<test::RecordingStore>();
     const TouchLayout standard = TouchLayout::standard();
-    const vec2 reloadOld = standard.button(TouchAction::Reload)->center;
+    const vec2 reloadOld = standard.button(GameAction::Reload)->center;
     const vec2 reloadNew{420, 420};
-    const vec2 pauseOld = standard.button(TouchAction::Pause)->center;
+    const vec2 pauseOld = standard.button(GameAction::Pause)->center;
     const vec2 pauseNew{60, 300};
     {
         MenusScene s(profile);
         s.openEditor();
         s.finger.drag(reloadOld, reloadNew);
         s.finger.drag(pauseOld, pauseNew);
-        ASSERT_EQ(TouchLayoutStore::load().button(TouchAction::Reload)->center, reloadNew);
+        ASSERT_EQ(TouchLayoutStore::load().button(GameAction::Reload)->center, reloadNew);
     }
 
     // A new process: a new world on the same profile, with every scene the game registers.

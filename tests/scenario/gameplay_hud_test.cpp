@@ -10,7 +10,7 @@
 
 #include "content/scenes/gameplay_hud.hpp"
 #include "engine/input/input.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/gameplay/GameStateManager.hpp"
@@ -19,6 +19,7 @@
 #include "game/gameplay/SetPlayerInfo.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "support/probe.hpp"
+#include "game/misc/GameActions.hpp"
 
 using namespace zen;
 namespace hud = zen::content::hud;
@@ -152,7 +153,7 @@ TEST(GameplayHud, ArenaReachesPlayAndPausesAndResumesByTaps) {
     EXPECT_TRUE(s.shown(hud::kPauseButton));
     EXPECT_TRUE(s.gsm().timeCheck);
     EXPECT_TRUE(touch->enabled());
-    for (const TouchButtonLayout& b : touch->layout.buttons) EXPECT_NE(b.action, TouchAction::Pause);
+    for (const TouchButtonLayout& b : touch->layout.buttons) EXPECT_NE(b.action, GameAction::Pause);
 
     s.seconds(2.2);
     EXPECT_EQ(s.gsm().timeText->text, "2");
@@ -434,7 +435,7 @@ TEST(GameplayHud, EveryScreenShapeKeepsTheHudInsideTheSafeAreaApartAndClearOfThe
             std::vector<std::tuple<std::string, vec2, float>> circles{{"stick", at.stickCenter * scale, layout.stickRadius * scale}};
             for (size_t i = 0; i < layout.buttons.size(); ++i)
                 circles.emplace_back(layout.buttons[i].label, at.buttons[i] * scale, layout.buttons[i].radius * scale);
-            EXPECT_NE(layout.button(TouchAction::Aim), nullptr);
+            EXPECT_NE(layout.button(GameAction::Aim), nullptr);
             for (size_t i = 0; i < circles.size(); ++i) {
                 const auto& [name, c, r] = circles[i];
                 EXPECT_TRUE(inside({c.x - r, c.y - r, 2 * r, 2 * r}, safe)) << name << " leaves the safe area";

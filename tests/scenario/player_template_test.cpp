@@ -29,6 +29,7 @@
 #include "game/weapons/wepItems.hpp"
 #include "game/weapons/wepManager.hpp"
 #include "game/weapons/wepPickup.hpp"
+#include "game/misc/RenderLayers.hpp"
 
 using namespace zen;
 

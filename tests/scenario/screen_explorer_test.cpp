@@ -42,7 +42,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/platform/clock.hpp"
@@ -58,6 +58,7 @@
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/weapons/wepPickup.hpp"
 #include "unit/menus_fixture.hpp"
+#include "game/misc/GameActions.hpp"
 
 using namespace zen;
 using P = PlayerPrefsManager;
@@ -522,7 +523,7 @@ private:
             frame();
             // Who took the press: exactly the control whose centre it was, visible and taking taps.
             if (c.touch) {
-                const TouchAction a = c.touch->layout().buttons[static_cast<size_t>(c.touchIndex)].action;
+                const ActionId a = c.touch->layout().buttons[static_cast<size_t>(c.touchIndex)].action;
                 if (!c.touch->held(a)) ex.fault(where, c.name, "a tap at its centre did not press it");
             } else {
                 std::vector<std::string> pressed;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "content/input/actions.hpp"
 #include "engine/platform/log.hpp"
 
 #ifdef ZENTRA_GL_LEAK_REPORT_OFF
@@ -19,5 +20,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (!std::getenv("ZENTRA_TEST_LOG")) zen::log::setEcho(false);
+    // Tests build worlds without the game's start-up: the devices get the game's binding table here.
+    zen::content::useInputActions();
     return RUN_ALL_TESTS();
 }

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "support/probe.hpp"
 
 using namespace zen;

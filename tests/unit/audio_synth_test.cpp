@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 
 using namespace zen;
 using synth::SoundId;

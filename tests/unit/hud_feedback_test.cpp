@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "game/gameplay/KillFeed.hpp"
 #include "game/player/DamageIndicator.hpp"

@@ -4,9 +4,10 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/input/sdl_input.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "engine/ui/ui_system.hpp"
 #include "support/probe.hpp"
+#include "game/misc/GameActions.hpp"
 
 namespace zen {
 namespace {
@@ -24,7 +25,7 @@ struct TouchFixture : ::testing::Test {
     }
     void frame() { world.step(1 / 60.f); }
     const TouchLayout& layout() { return touch->device()->layout(); }
-    vec2 buttonCenter(TouchAction a) {
+    vec2 buttonCenter(GameAction a) {
         for (const auto& b : layout().buttons)
             if (b.action == a) return b.center;
         ADD_FAILURE() << "no such button";
@@ -78,19 +79,19 @@ TEST_F(TouchFixture, LookAreaDragTurnsAndStickWorksAtTheSameTime) {
 
 TEST_F(TouchFixture, ButtonsPressTheirKeysWhileHeldAndForOneFrameOnATap) {
     struct Case {
-        TouchAction action;
+        GameAction action;
         std::function<bool(const Input&)> pressed;
     };
     const Case cases[] = {
-        {TouchAction::Fire, [](const Input& in) { return in.getButton("Fire1"); }},
-        {TouchAction::Jump, [](const Input& in) { return in.getButton("Jump") && in.getKey(Key::Space); }},
-        {TouchAction::Reload, [](const Input& in) { return in.getKey(Key::R); }},
-        {TouchAction::Crouch, [](const Input& in) { return in.getKey(Key::C); }},
-        {TouchAction::Knife, [](const Input& in) { return in.getKey(Key::F); }},
-        {TouchAction::Grenade, [](const Input& in) { return in.getKey(Key::G); }},
-        {TouchAction::Use, [](const Input& in) { return in.getKey(Key::E); }},
-        {TouchAction::Pause, [](const Input& in) { return in.getKey(Key::Escape); }},
-        {TouchAction::Aim, [](const Input& in) { return in.getMouseButton(1) && !in.getButton("Fire1"); }},
+        {GameAction::Fire, [](const Input& in) { return in.getButton("Fire1"); }},
+        {GameAction::Jump, [](const Input& in) { return in.getButton("Jump") && in.getKey(Key::Space); }},
+        {GameAction::Reload, [](const Input& in) { return in.getKey(Key::R); }},
+        {GameAction::Crouch, [](const Input& in) { return in.getKey(Key::C); }},
+        {GameAction::Knife, [](const Input& in) { return in.getKey(Key::F); }},
+        {GameAction::Grenade, [](const Input& in) { return in.getKey(Key::G); }},
+        {GameAction::Use, [](const Input& in) { return in.getKey(Key::E); }},
+        {GameAction::Pause, [](const Input& in) { return in.getKey(Key::Escape); }},
+        {GameAction::Aim, [](const Input& in) { return in.getMouseButton(1) && !in.getButton("Fire1"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.action));
@@ -114,7 +115,7 @@ TEST_F(TouchFixture, ButtonsPressTheirKeysWhileHeldAndForOneFrameOnATap) {
 }
 
 TEST_F(TouchFixture, WeaponButtonAlternatesBetweenTheTwoWeapons) {
-    const vec2 at = buttonCenter(TouchAction::SwitchWeapon);
+    const vec2 at = buttonCenter(GameAction::SwitchWeapon);
     std::vector<std::string> picked;
     for (int i = 0; i < 3; ++i) {
         fingers->tap(at, 100);
@@ -153,7 +154,7 @@ TEST_F(TouchFixture, OverlayDrawsOnlyOnceTouchIsUsed) {
     touch->setEnabled(false);
     frame();
     EXPECT_TRUE(list.vertices.empty());
-    fingers->pointer(100, Phase::Down, buttonCenter(TouchAction::Fire));
+    fingers->pointer(100, Phase::Down, buttonCenter(GameAction::Fire));
     frame();
     EXPECT_FALSE(input().getButton("Fire1"));
 }

@@ -1,7 +1,7 @@
 // Settings, the sliders, the name dialog, the rating dialog and the small texts.
 #include <gtest/gtest.h>
 
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "engine/render/render_system.hpp"
 #include "game/menus/NameManager.hpp"
 #include "game/menus/SenstivitySettings.hpp"

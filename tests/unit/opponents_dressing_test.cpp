@@ -3,7 +3,7 @@
 #include <set>
 
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/render/renderers.hpp"
 #include "engine/ui/controls.hpp"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animation.hpp"
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "game/player/moveAnim.hpp"
 #include "player_fixture.hpp"
 

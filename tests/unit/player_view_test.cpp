@@ -6,11 +6,12 @@
 #include "engine/render/camera.hpp"
 #include "game/player/aimScript.hpp"
 #include "game/player/headBobber.hpp"
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "game/misc/ControlSettings.hpp"
 #include "game/player/wepSway.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "player_fixture.hpp"
+#include "game/misc/GameActions.hpp"
 
 using namespace zen;
 using namespace zen::test;
@@ -126,7 +127,7 @@ TEST(PlayerAim, TheTouchAimButtonHoldsOrTogglesTheAim) {
         w.frames(2);
         const TouchLayout::Placed at = touch.device()->placed();
         const TouchLayout& layout = touch.device()->layout();
-        const vec2 aimAt = at.buttons[static_cast<size_t>(layout.button(TouchAction::Aim) - layout.buttons.data())];
+        const vec2 aimAt = at.buttons[static_cast<size_t>(layout.button(GameAction::Aim) - layout.buttons.data())];
 
         w.pad->pointer(100, PointerEvent::Phase::Down, aimAt);
         w.frames(2);
@@ -138,12 +139,12 @@ TEST(PlayerAim, TheTouchAimButtonHoldsOrTogglesTheAim) {
         w.pad->pointer(100, PointerEvent::Phase::Up, aimAt + vec2{40, 0});
         w.frames(2);
         EXPECT_EQ(aim.isAiming(), toggle) << "held, it aims while held; toggled, until the next tap";
-        EXPECT_EQ(touch.device()->latched(TouchAction::Aim), toggle) << "a toggled aim lights the button";
+        EXPECT_EQ(touch.device()->latched(GameAction::Aim), toggle) << "a toggled aim lights the button";
         w.pad->tap(aimAt, 101);
         w.frames(3);
         EXPECT_FALSE(aim.isAiming());
         EXPECT_FALSE(look.gyroActive());
-        EXPECT_FALSE(touch.device()->latched(TouchAction::Aim));
+        EXPECT_FALSE(touch.device()->latched(GameAction::Aim));
     }
 }
 

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/prefs/pref_store.hpp"
 #include "game/misc/TouchLayoutStore.hpp"
+#include "game/misc/GameActions.hpp"
 
 namespace zen {
 namespace {
@@ -60,9 +61,9 @@ TEST_F(TouchLayoutStoreTest, NothingStoredIsTheStandardLayoutAndWhatIsSavedComes
     TouchLayout l = TouchLayout::standard();
     l.stickCenter = {900, 500};
     l.setStickRadius(150);
-    l.button(TouchAction::Fire)->center = {150, 300};
-    l.button(TouchAction::Fire)->radius = 100;
-    l.button(TouchAction::Pause)->center = {40, 40};
+    l.button(GameAction::Fire)->center = {150, 300};
+    l.button(GameAction::Fire)->radius = 100;
+    l.button(GameAction::Pause)->center = {40, 40};
     l.tint.a = 0.5f;
     Store::save(l);
     EXPECT_EQ(PlayerPrefs::getFloat(Store::kOpacityKey), 0.5f);
@@ -71,10 +72,10 @@ TEST_F(TouchLayoutStoreTest, NothingStoredIsTheStandardLayoutAndWhatIsSavedComes
     EXPECT_EQ(back.stickCenter, vec2(900, 500));
     EXPECT_EQ(back.stickRadius, 150);
     EXPECT_FLOAT_EQ(back.stickGrabRadius, 150 * 190.0f / 110.0f) << "the grab area grows with the stick";
-    EXPECT_EQ(back.button(TouchAction::Fire)->center, vec2(150, 300));
-    EXPECT_EQ(back.button(TouchAction::Fire)->radius, 100);
-    EXPECT_EQ(back.button(TouchAction::Pause)->center, vec2(40, 40));
-    EXPECT_EQ(back.button(TouchAction::Jump)->center, TouchLayout::standard().button(TouchAction::Jump)->center);
+    EXPECT_EQ(back.button(GameAction::Fire)->center, vec2(150, 300));
+    EXPECT_EQ(back.button(GameAction::Fire)->radius, 100);
+    EXPECT_EQ(back.button(GameAction::Pause)->center, vec2(40, 40));
+    EXPECT_EQ(back.button(GameAction::Jump)->center, TouchLayout::standard().button(GameAction::Jump)->center);
     EXPECT_FLOAT_EQ(back.tint.a, 0.5f);
     EXPECT_EQ(Store::encode(back), Store::encode(l));
 
@@ -85,9 +86,9 @@ TEST_F(TouchLayoutStoreTest, NothingStoredIsTheStandardLayoutAndWhatIsSavedComes
 
 TEST_F(TouchLayoutStoreTest, ADamagedForeignOrOffScreenLayoutFallsBackToTheStandardOneWithALogLine) {
     TouchLayout offScreen = TouchLayout::standard();
-    offScreen.button(TouchAction::Fire)->center = {1270, 520};  // its circle reaches past the right edge
+    offScreen.button(GameAction::Fire)->center = {1270, 520};  // its circle reaches past the right edge
     TouchLayout tooBig = TouchLayout::standard();
-    tooBig.button(TouchAction::Jump)->radius = 300;
+    tooBig.button(GameAction::Jump)->radius = 300;
     TouchLayout stickOff = TouchLayout::standard();
     stickOff.stickCenter = {-40, 530};
     std::string flipped = Store::encode(TouchLayout::standard());
@@ -135,11 +136,11 @@ TEST_F(TouchLayoutStoreTest, ControlsTheTextLeavesOutKeepTheirPlaceAndUnknownOne
     // A later build's "lean" control, and a text that names only the fire button.
     PlayerPrefs::setString(Store::kLayoutKey, withSum("1;lean=300,300,40;fire=600,400,90"));
     const TouchLayout l = Store::load();
-    EXPECT_EQ(l.button(TouchAction::Fire)->center, vec2(600, 400));
-    EXPECT_EQ(l.button(TouchAction::Fire)->radius, 90);
+    EXPECT_EQ(l.button(GameAction::Fire)->center, vec2(600, 400));
+    EXPECT_EQ(l.button(GameAction::Fire)->radius, 90);
     const TouchLayout s = TouchLayout::standard();
     EXPECT_EQ(l.stickCenter, s.stickCenter);
-    for (TouchAction a : {TouchAction::Jump, TouchAction::Reload, TouchAction::Use, TouchAction::Pause})
+    for (GameAction a : {GameAction::Jump, GameAction::Reload, GameAction::Use, GameAction::Pause})
         EXPECT_EQ(l.button(a)->center, s.button(a)->center);
 }
 
@@ -150,10 +151,10 @@ TEST_F(TouchLayoutStoreTest, AnOlderBuildsLayoutReadsAndEachControlHangsFromItsN
     log::Capture logged;
     const TouchLayout l = Store::load();
     EXPECT_TRUE(logged.lines().empty());
-    EXPECT_EQ(l.button(TouchAction::Fire)->center, vec2(1140, 520));
-    EXPECT_EQ(l.button(TouchAction::Fire)->anchor, vec2(1, 1));
-    EXPECT_EQ(l.button(TouchAction::Jump)->anchor, vec2(0, 0));
-    EXPECT_EQ(l.button(TouchAction::Use)->anchor, vec2(1, 0));
+    EXPECT_EQ(l.button(GameAction::Fire)->center, vec2(1140, 520));
+    EXPECT_EQ(l.button(GameAction::Fire)->anchor, vec2(1, 1));
+    EXPECT_EQ(l.button(GameAction::Jump)->anchor, vec2(0, 0));
+    EXPECT_EQ(l.button(GameAction::Use)->anchor, vec2(1, 0));
     EXPECT_EQ(l.stickAnchor, vec2(0, 1));
     const TouchLayout::Placed same = l.place({1280, 720}, {});
     EXPECT_EQ(same.buttons[0], vec2(1140, 520));
@@ -161,10 +162,10 @@ TEST_F(TouchLayoutStoreTest, AnOlderBuildsLayoutReadsAndEachControlHangsFromItsN
     const ivec2 wide{2400, 1080};
     const float s = l.scaleFor(wide);
     const TouchLayout::Placed far = l.place(wide, {});
-    const auto index = [&l](TouchAction a) { return static_cast<size_t>(l.button(a) - l.buttons.data()); };
-    EXPECT_NEAR(far.buttons[index(TouchAction::Fire)].x, 2400 / s - 140, 1e-3f);
-    EXPECT_NEAR(far.buttons[index(TouchAction::Fire)].y, 1080 / s - 200, 1e-3f);
-    EXPECT_EQ(far.buttons[index(TouchAction::Jump)], vec2(300, 100));
+    const auto index = [&l](GameAction a) { return static_cast<size_t>(l.button(a) - l.buttons.data()); };
+    EXPECT_NEAR(far.buttons[index(GameAction::Fire)].x, 2400 / s - 140, 1e-3f);
+    EXPECT_NEAR(far.buttons[index(GameAction::Fire)].y, 1080 / s - 200, 1e-3f);
+    EXPECT_EQ(far.buttons[index(GameAction::Jump)], vec2(300, 100));
     EXPECT_NEAR(far.stickCenter.y, 1080 / s - 190, 1e-3f);
     // Written again in the new format, it reads back the same.
     Store::save(l);
@@ -213,13 +214,13 @@ TEST(TouchLayoutDevice, ASwappedLayoutLetsGoOfHeldButtonsAndAnswersAtTheNewPlace
     auto finger = std::make_shared<ScriptedDevice>();
     world.input().addDevice(finger);
     TouchControls& touch = world.createObject("touch").addComponent<TouchControls>();
-    const vec2 oldPlace = touch.device()->layout().button(TouchAction::Reload)->center;
+    const vec2 oldPlace = touch.device()->layout().button(GameAction::Reload)->center;
     finger->pointer(100, PointerEvent::Phase::Down, oldPlace);
     world.step(1 / 60.f);
     EXPECT_TRUE(world.input().getKey(Key::R));
 
     TouchLayout moved = TouchLayout::standard();
-    moved.button(TouchAction::Reload)->center = {400, 200};
+    moved.button(GameAction::Reload)->center = {400, 200};
     touch.device()->setLayout(moved);
     world.step(1 / 60.f);
     EXPECT_FALSE(world.input().getKey(Key::R));

@@ -1,7 +1,7 @@
 // Pickups, attachments, skins and cosmetics.
 #include "weapons_fixture.hpp"
 
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"
 #include "game/player/aimScript.hpp"
@@ -16,6 +16,7 @@
 #include "game/weapons/skinMan.hpp"
 #include "game/weapons/wepItems.hpp"
 #include "game/weapons/wepPickup.hpp"
+#include "game/misc/GameTextures.hpp"
 
 using namespace zen;
 using namespace zen::weapons_test;

@@ -2,7 +2,7 @@
 #include "weapons_fixture.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/audio/synth.hpp"
+#include "game/misc/GameSounds.hpp"
 #include "game/combat/tpEffect.hpp"
 
 using namespace zen;

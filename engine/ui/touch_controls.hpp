@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/input/bindings.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/services.hpp"
 #include "engine/ui/controls.hpp"
@@ -20,11 +21,9 @@
 
 namespace zen {
 
-// Aim holds the secondary pointer button (the aim); with toggle aim set, each press turns it on or off.
-enum class TouchAction { Fire, Jump, Reload, Crouch, Knife, Grenade, SwitchWeapon, Use, Pause, Aim };
-
+// A round button doing one of the game's actions (what it does is the binding table's line for it).
 struct TouchButtonLayout {
-    TouchAction action = TouchAction::Fire;
+    ActionId action;
     std::string label;
     vec2 center{0};     // on the 1280x720 reference screen
     float radius = 50;
@@ -43,6 +42,8 @@ struct TouchLayout {
     std::vector<TouchButtonLayout> buttons;
     Color tint{1, 1, 1, 0.35f};   // its alpha is the controls' opacity
 
+    // The default layout: the stick and look area above, and a button for each action the binding table
+    // gives a touch button, at its place.
     static TouchLayout standard();
 
     // Where the controls sit on one screen, in reference units of that screen (pixels / scaleFor).
@@ -72,8 +73,8 @@ struct TouchLayout {
     bool stickHolds(vec2 p) const { return glm::length(p - stickCenter) <= stickGrabRadius; }
     // Resizes the stick; a finger may land as much farther out as before.
     void setStickRadius(float radius);
-    TouchButtonLayout* button(TouchAction action);
-    const TouchButtonLayout* button(TouchAction action) const;
+    TouchButtonLayout* button(ActionId action);
+    const TouchButtonLayout* button(ActionId action) const;
 };
 
 // The device half: claims fingers and turns them into input. Poll it after the devices that report
@@ -97,11 +98,11 @@ public:
     void setLayout(TouchLayout layout);
 
     vec2 stickValue() const { return stick_; }
-    bool held(TouchAction action) const;
+    bool held(ActionId action) const;
     // Draws a button as pressed while no finger holds it: the game says what it has switched on (a
     // toggled aim).
-    void setLatched(TouchAction action, bool on);
-    bool latched(TouchAction action) const;
+    void setLatched(ActionId action, bool on);
+    bool latched(ActionId action) const;
 
 private:
     enum class Owner { Stick, Look, Button };
@@ -111,7 +112,6 @@ private:
         vec2 last{0};
         bool fresh = true;  // landed during this poll
     };
-    void pressAction(TouchAction a, InputFrame& frame);
     ivec2 screen() const;
 
     World& world_;
@@ -122,8 +122,8 @@ private:
     vec2 stick_{0};
     int stickFinger_ = -1;
     bool touchSeen_ = false;
-    bool nextWeaponIsSecond_ = true;
-    std::vector<TouchAction> latched_;
+    ActionPresser presser_;
+    std::vector<ActionId> latched_;
 };
 
 // Shows the touch controls in a scene: add it to an object of a gameplay scene.

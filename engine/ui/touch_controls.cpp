@@ -1,4 +1,4 @@
-#include "engine/input/touch_controls.hpp"
+#include "engine/ui/touch_controls.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,27 +7,10 @@
 
 namespace zen {
 
-namespace {
-bool dragTurns(TouchAction a) { return a == TouchAction::Fire || a == TouchAction::Aim; }
-}  // namespace
-
 TouchLayout TouchLayout::standard() {
     TouchLayout l;
-    // Thumb reach on a phone held in landscape: fire under the right thumb with aim, jump and reload
-    // around it, the rarer actions further in. Kept low on the right so the kill feed under the pause
-    // button has the corner above them, even on a 21:9 screen with a gesture bar.
-    l.buttons = {
-        {TouchAction::Fire, "FIRE", {1130, 540}, 78},
-        {TouchAction::Aim, "AIM", {980, 458}, 50},
-        {TouchAction::Jump, "JUMP", {980, 636}, 52},
-        {TouchAction::Reload, "RELOAD", {1214, 402}, 46},
-        {TouchAction::SwitchWeapon, "SWAP", {1084, 390}, 42},
-        {TouchAction::Crouch, "CROUCH", {850, 636}, 46},
-        {TouchAction::Knife, "KNIFE", {840, 506}, 42},
-        {TouchAction::Grenade, "NADE", {860, 380}, 42},
-        {TouchAction::Use, "USE", {720, 600}, 42},
-        {TouchAction::Pause, "II", {1225, 55}, 34},
-    };
+    for (const ActionBinding& b : InputBindings::current().actions)
+        if (b.touch == TouchControl::Button) l.buttons.push_back({b.action, b.touchLabel, b.touchCenter, b.touchRadius});
     const ScreenRect reference{0, 0, l.referenceResolution.x, l.referenceResolution.y};
     for (TouchButtonLayout& b : l.buttons) b.anchor = nearestAnchor(b.center, reference);
     l.stickAnchor = nearestAnchor(l.stickCenter, reference);
@@ -132,13 +115,13 @@ void TouchLayout::setStickRadius(float radius) {
     stickGrabRadius = radius * grabRatio;
 }
 
-TouchButtonLayout* TouchLayout::button(TouchAction action) {
+TouchButtonLayout* TouchLayout::button(ActionId action) {
     for (auto& b : buttons)
         if (b.action == action) return &b;
     return nullptr;
 }
 
-const TouchButtonLayout* TouchLayout::button(TouchAction action) const {
+const TouchButtonLayout* TouchLayout::button(ActionId action) const {
     for (const auto& b : buttons)
         if (b.action == action) return &b;
     return nullptr;
@@ -153,36 +136,20 @@ void TouchControlsDevice::setLayout(TouchLayout layout) {
     tappedThisFrame_.assign(layout_.buttons.size(), false);
 }
 
-bool TouchControlsDevice::held(TouchAction action) const {
+bool TouchControlsDevice::held(ActionId action) const {
     for (size_t i = 0; i < layout_.buttons.size(); ++i)
         if (layout_.buttons[i].action == action && (holdCount_[i] > 0 || tappedThisFrame_[i])) return true;
     return false;
 }
 
-void TouchControlsDevice::setLatched(TouchAction action, bool on) {
+void TouchControlsDevice::setLatched(ActionId action, bool on) {
     const auto it = std::find(latched_.begin(), latched_.end(), action);
     if (on && it == latched_.end()) latched_.push_back(action);
     if (!on && it != latched_.end()) latched_.erase(it);
 }
 
-bool TouchControlsDevice::latched(TouchAction action) const {
+bool TouchControlsDevice::latched(ActionId action) const {
     return std::find(latched_.begin(), latched_.end(), action) != latched_.end();
-}
-
-void TouchControlsDevice::pressAction(TouchAction a, InputFrame& frame) {
-    auto key = [&](Key k) { frame.keys[static_cast<size_t>(k)] = true; };
-    switch (a) {
-        case TouchAction::Fire: frame.buttons["Fire1"] = true; break;
-        case TouchAction::Jump: key(Key::Space); frame.buttons["Jump"] = true; break;
-        case TouchAction::Reload: key(Key::R); break;
-        case TouchAction::Crouch: key(Key::C); break;
-        case TouchAction::Knife: key(Key::F); break;
-        case TouchAction::Grenade: key(Key::G); break;
-        case TouchAction::Use: key(Key::E); break;
-        case TouchAction::Pause: key(Key::Escape); break;
-        case TouchAction::Aim: frame.mouseButtons[1] = true; break;
-        case TouchAction::SwitchWeapon: break;  // a tap, handled when the finger lands
-    }
 }
 
 void TouchControlsDevice::poll(InputFrame& frame, float) {
@@ -201,6 +168,10 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
     const TouchLayout::Placed at = placed();
     const UiSystem* ui = world_.system<UiSystem>();
     const bool active = visibility != Visibility::Never;
+    const InputBindings& table = InputBindings::current();
+    const ActionBinding* const move = table.forTouch(TouchControl::Stick);
+    const ActionBinding* const look = table.forTouch(TouchControl::LookArea);
+    const auto actionOf = [&table, this](int button) { return table.find(layout_.buttons[static_cast<size_t>(button)].action); };
     if (visibility == Visibility::Auto && frame.keys.any()) touchSeen_ = false;
 
     std::vector<PointerEvent> passOn;
@@ -217,10 +188,7 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
                 f.owner = Owner::Button;
                 f.button = b;
                 ++holdCount_[static_cast<size_t>(b)];
-                if (layout_.buttons[static_cast<size_t>(b)].action == TouchAction::SwitchWeapon) {
-                    frame.keys[static_cast<size_t>(nextWeaponIsSecond_ ? Key::Alpha2 : Key::Alpha1)] = true;
-                    nextWeaponIsSecond_ = !nextWeaponIsSecond_;
-                }
+                if (const ActionBinding* action = actionOf(b)) presser_.press(*action, frame);
             } else if (ui && ui->blocksPointer(e.position)) {
                 passOn.push_back(e);  // a UI control under the finger: the UI's
                 continue;
@@ -253,11 +221,9 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
             case Owner::Button:
                 // The fire and aim buttons turn the view too while held and dragged, as shooters on
                 // phones do: the thumb that shoots also steers.
-                if (e.phase == PointerEvent::Phase::Move &&
-                    (f.owner == Owner::Look || (f.button >= 0 && dragTurns(layout_.buttons[static_cast<size_t>(f.button)].action)))) {
-                    frame.deltaAxes["Mouse X"] += delta.x * layout_.lookSpeed;
-                    frame.deltaAxes["Mouse Y"] -= delta.y * layout_.lookSpeed;
-                }
+                if (e.phase == PointerEvent::Phase::Move && look &&
+                    (f.owner == Owner::Look || (f.button >= 0 && actionOf(f.button) && actionOf(f.button)->output.dragTurns)))
+                    ActionPresser::axes(look->output, {delta.x * layout_.lookSpeed, -(delta.y * layout_.lookSpeed)}, frame);
                 break;
         }
         if (e.phase == PointerEvent::Phase::Up) {
@@ -276,12 +242,10 @@ void TouchControlsDevice::poll(InputFrame& frame, float) {
     }
     frame.pointers = std::move(passOn);
 
-    if (stick_ != vec2{0}) {
-        frame.analogAxes["Horizontal"] += stick_.x;
-        frame.analogAxes["Vertical"] -= stick_.y;  // screen y grows downwards
-    }
+    if (stick_ != vec2{0} && move) ActionPresser::axes(move->output, {stick_.x, -stick_.y}, frame);  // screen y grows downwards
     for (size_t i = 0; i < layout_.buttons.size(); ++i)
-        if (holdCount_[i] > 0 || tappedThisFrame_[i]) pressAction(layout_.buttons[i].action, frame);
+        if (holdCount_[i] > 0 || tappedThisFrame_[i])
+            if (const ActionBinding* action = actionOf(static_cast<int>(i))) ActionPresser::hold(action->output, frame);
     world_.input().setTouchInUse(touchSeen_);
 }
 

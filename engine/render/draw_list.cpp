@@ -1,4 +1,4 @@
-#include "engine/ui/draw_list.hpp"
+#include "engine/render/draw_list.hpp"
 
 namespace zen {
 
