@@ -147,7 +147,9 @@ bool botAi::lineOfFire(const vec3& from, const Transform& to) const {
     if (length < kPointBlank) return false;
     // A little past the target's centre, so the ray meets its body on the way in. The bot's own body
     // does not count: the question is what lies between it, wherever it may stand, and the target.
-    const auto hits = Physics::of(world()).raycastAll(from, d / length, length + 0.5f);
+    // Kept from call to call, so a look down the line of fire allocates nothing once it has grown.
+    thread_local std::vector<RaycastHit> hits;
+    Physics::of(world()).raycastAll(hits, from, d / length, length + 0.5f);
     for (const RaycastHit& hit : hits) {
         if (!hit.gameObject) continue;
         bool mine = false, theirs = false;
@@ -293,8 +295,11 @@ void botAi::fire() {
     if (hit && hit->gameObject) {
         if (drawTracer) drawTracerTo(hit->point);
         GameObject& victim = *hit->gameObject;
-        const std::string col = hit->collider ? hit->collider->name() : std::string();
-        const std::string me = gameObject().name();
+        // Copies, as the victim's reaction may rename what was hit; kept from shot to shot, so a shot
+        // allocates no strings once these have grown.
+        thread_local std::string col, me;
+        col.assign(hit->collider ? std::string_view(hit->collider->name()) : std::string_view());
+        me.assign(gameObject().name());
         auto* character = victim.getComponent<characterControls>();
         if (character) character->ApplyDamage(rng.range(lowDamage, maxDamage), me, col);
         if (auto* opponent = victim.getComponent<dummyAi>())

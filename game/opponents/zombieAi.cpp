@@ -124,7 +124,9 @@ bool zombieAi::otherFighterNear() const {
 
 void zombieAi::senseNearby() {
     if (!otherFighterNear()) return;
-    const auto nearby = Physics::overlapSphere(world(), transform().position(), findRadius);
+    // Kept from call to call, so the search allocates nothing once it has grown.
+    thread_local std::vector<Collider*> nearby;
+    Physics::overlapSphere(world(), nearby, transform().position(), findRadius);
     for (Collider* c : nearby) {
         if (!c || !c->alive()) continue;
         GameObject& g = c->gameObject();
@@ -159,9 +161,12 @@ void zombieAi::fire() {
     if (hit && hit->gameObject) {
         GameObject& victim = *hit->gameObject;
         if (victim.getComponent<tpEffect>())
-            if (auto* character = victim.getComponent<characterControls>())
-                character->ApplyDamage(world().random().range(lowDamage, maxDamage), gameObject().name(),
-                                       hit->collider ? hit->collider->name() : std::string());
+            if (auto* character = victim.getComponent<characterControls>()) {
+                // A copy of the part's name, kept from strike to strike so that it allocates nothing.
+                thread_local std::string part;
+                part.assign(hit->collider ? std::string_view(hit->collider->name()) : std::string_view());
+                character->ApplyDamage(world().random().range(lowDamage, maxDamage), gameObject().name(), part);
+            }
     }
     shootEff();
 }
