@@ -167,6 +167,14 @@ if a:
         f"{a['allocs_per_shot']:.2f} ({a['shot_allocs_per_frame']:.2f} a frame)", None)
 else:
     missing("heap allocations per rifle shot, steady automatic fire (Arena)", "(report)")
+for key, what in (("botShots/iterations:1", "soldier's shot (Arena)"),
+                  ("zombieStrikes/iterations:1", "zombie's strike (Zombie Land)")):
+    b = bench("shots").get(key)
+    label = f"heap allocations a frame gains per {what}, slope"
+    if b:
+        row(label, "(report)", f"{b['allocs_per_attack']:.2f} ({b['attacks']:.0f} attacks)", None)
+    else:
+        missing(label, "(report)")
 
 widths = [max(len(r[i]) for r in rows + [("figure", "target", "measured", "verdict")]) for i in range(4)]
 line = lambda r: "| " + " | ".join(c.ljust(w) for c, w in zip(r, widths)) + " |"

@@ -261,10 +261,11 @@ void AudioSystem::start(AudioSource& source, AudioClipRef clip, float volumeScal
     c.bus = source.bus;
     commands_.push_back(std::move(c));
 
-    PlayEvent e;
-    e.clip = clip->name();
+    // Written over the last note, so its strings keep their room: a play allocates nothing.
+    PlayEvent& e = note_;
+    e.clip.assign(clip->name());
     e.volume = source.mute ? 0.0f : sane01(source.volume, 1.0f) * std::max(0.0f, volumeScale);
-    e.source = source.gameObject().name();
+    e.source.assign(source.gameObject().name());
     e.oneShot = oneShot;
     e.bus = source.bus;
     backend_->notePlay(e);

@@ -129,6 +129,7 @@ private:
     std::unique_ptr<AudioBackend> backend_;
     std::array<Slot, kMaxVoices> slots_{};
     std::vector<VoiceCommand> commands_;
+    PlayEvent note_;  // what start() tells the backend, reused
     std::vector<AudioListener*> listeners_;  // the last one enabled is the ears
     uint64_t nextSerial_ = 1;
     float master_ = 1, sfx_ = 1, music_ = 1;

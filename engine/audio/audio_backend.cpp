@@ -20,8 +20,7 @@ void SilentAudioBackend::notePlay(const PlayEvent& event) {
         ++it->second;
     else
         counts_.emplace(event.clip, 1);
-    if (recent_.size() == kRecentPlays) recent_.pop_front();
-    recent_.push_back(event);
+    recent_.push(event);
 }
 
 int SilentAudioBackend::playCount(std::string_view clipName) const {

@@ -2,7 +2,8 @@
 // Where the mixed sound goes. The audio system talks to one backend: the silent one (headless runs and
 // tests; it keeps a record of what was played) or the SDL device. SDL stays behind this header.
 #include <cstdint>
-#include <deque>
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,67 @@ struct PlayEvent {
     std::string source;    // name of the source's object
     bool oneShot = false;
     AudioBus bus = AudioBus::Sfx;
+};
+
+// The most recent plays, oldest first, in a ring of fixed size: once it is full, a new play is written
+// over the oldest one (reusing its strings), so keeping the record allocates nothing in a long run.
+class RecentPlays {
+public:
+    explicit RecentPlays(size_t capacity) : ring_(capacity) {}
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // i = 0 is the oldest kept.
+    const PlayEvent& operator[](size_t i) const { return ring_[(first_ + i) % ring_.size()]; }
+    const PlayEvent& front() const { return (*this)[0]; }
+    const PlayEvent& back() const { return (*this)[size_ - 1]; }
+
+    void push(const PlayEvent& e) {
+        PlayEvent& slot = ring_[(first_ + size_) % ring_.size()];
+        slot.clip.assign(e.clip);
+        slot.volume = e.volume;
+        slot.source.assign(e.source);
+        slot.oneShot = e.oneShot;
+        slot.bus = e.bus;
+        if (size_ < ring_.size())
+            ++size_;
+        else
+            first_ = (first_ + 1) % ring_.size();
+    }
+    void clear() { first_ = size_ = 0; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PlayEvent;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const PlayEvent*;
+        using reference = const PlayEvent&;
+        const_iterator(const RecentPlays* r, size_t i) : r_(r), i_(i) {}
+        reference operator*() const { return (*r_)[i_]; }
+        pointer operator->() const { return &(*r_)[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++i_;
+            return old;
+        }
+        bool operator==(const const_iterator& o) const { return r_ == o.r_ && i_ == o.i_; }
+
+    private:
+        const RecentPlays* r_;
+        size_t i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    std::vector<PlayEvent> ring_;
+    size_t first_ = 0;
+    size_t size_ = 0;
 };
 
 class AudioBackend {
@@ -40,7 +102,7 @@ class SilentAudioBackend : public AudioBackend {
 public:
     static constexpr size_t kRecentPlays = 512;
 
-    explicit SilentAudioBackend(int sampleRate = 48000) : mixer_(sampleRate) {}
+    explicit SilentAudioBackend(int sampleRate = 48000) : mixer_(sampleRate), recent_(kRecentPlays) {}
 
     std::string_view name() const override { return "silent"; }
     int sampleRate() const override { return mixer_.outputRate(); }
@@ -51,7 +113,7 @@ public:
     int playCount(std::string_view clipName) const;
     int totalPlays() const;
     // The last kRecentPlays plays, oldest first.
-    const std::deque<PlayEvent>& events() const { return recent_; }
+    const RecentPlays& events() const { return recent_; }
     void clearEvents();
 
     // Mixes the next `frames` stereo frames of what has been submitted so far.
@@ -60,7 +122,7 @@ public:
 
 private:
     Mixer mixer_;
-    std::deque<PlayEvent> recent_;
+    RecentPlays recent_;
     std::map<std::string, int64_t, std::less<>> counts_;  // by clip name: the game's clips are a fixed set
     int64_t total_ = 0;
 };

@@ -312,8 +312,14 @@ void World::refreshActive(GameObject& g) {
     } else {
         for (size_t i = 0; i < g.components_.size(); ++i) refreshComponent(*g.components_[i]);
     }
-    const std::vector<Transform*> children = g.transform_.children_;
-    for (Transform* child : children) refreshActive(*child->owner_);
+    const std::vector<Transform*>& children = g.transform_.children_;
+    if (children.empty()) return;
+    // Indices, not iterators: the walk below pushes the grandchildren onto the same stack.
+    const size_t begin = activationStack_.size();
+    activationStack_.insert(activationStack_.end(), children.begin(), children.end());
+    const size_t end = activationStack_.size();
+    for (size_t i = begin; i < end; ++i) refreshActive(*activationStack_[i]->owner_);
+    activationStack_.resize(begin);
 }
 
 void World::wake(GameObject& g) {
@@ -497,7 +503,10 @@ void World::dontDestroyOnLoad(GameObject& object) {
 }
 
 GameObject* World::find(std::string_view name) const {
-    const auto it = names_.find(std::string(name));
+    // The key is built in a kept string, so a look-up by a long name allocates nothing.
+    thread_local std::string key;
+    key.assign(name);
+    const auto it = names_.find(key);
     if (it == names_.end()) return nullptr;
     for (GameObject* g : it->second)
         if (g->activeInHierarchy_) return g;

@@ -217,6 +217,9 @@ private:
     int constructionDepth_ = 0;
     std::vector<GameObject*> constructed_;
     int iterating_ = 0;
+    // The child lists refreshActive walks, one stretch per level of the walk: what the children were when
+    // their parent changed, kept apart from the live lists that awake and onEnable may change.
+    std::vector<Transform*> activationStack_;
 };
 
 // ---- templates ----

@@ -128,6 +128,13 @@ struct TriggerPairState {
     bool queued = false;    // in Impl::triggerChanged
 };
 
+// A collider a ray meets, before the hit is filled in: where along the segment (0..1) and the world normal.
+struct RayHitRecord {
+    ColliderRecord* rec;
+    float fraction;
+    btVector3 normal;
+};
+
 }  // namespace zen::detail
 
 namespace zen {
@@ -163,6 +170,14 @@ struct PhysicsWorld::Impl {
     std::vector<uint64_t> triggerChanged;  // keys whose touching count changed since the last report
     size_t triggerTests = 0;               // shape tests run by trigger pairs in the current step
     std::vector<detail::ContactEvent> events;
+    std::vector<detail::ContactEvent> dispatching;  // the step's reports while they go out
+
+    // Working space of the queries, kept so that a query allocates nothing once these have grown. Queries
+    // call no component code, so one query never runs inside another.
+    std::vector<const btCollisionObject*> rayCandidates;
+    std::vector<detail::RayHitRecord> rayHits;
+    std::vector<RaycastHit> singleHit;
+    std::vector<detail::ColliderRecord*> overlapFound;
 
     // structure
     void flush();

@@ -16,6 +16,7 @@ using detail::ColliderRecord;
 using detail::ContactEvent;
 using detail::ContactSide;
 using detail::JointRecord;
+using detail::RayHitRecord;
 using detail::toBt;
 using detail::toQuat;
 using detail::toVec;
@@ -1163,9 +1164,13 @@ void PhysicsWorld::fixedStep(float dt) {
     impl_->dynamics.stepSimulation(dt, 0);
     impl_->postStep();
     impl_->collectContacts();
-    std::vector<ContactEvent> list = std::move(impl_->events);
+    // Reports raised while these go out are collected afresh in `events`; the two vectors trade places
+    // each step and keep their room.
+    std::vector<ContactEvent>& list = impl_->dispatching;
+    list.swap(impl_->events);
     impl_->events.clear();
     impl_->dispatch(list);
+    list.clear();
 }
 
 // ---------------------------------------------------------------- queries
@@ -1208,16 +1213,12 @@ RaycastHit PhysicsWorld::Impl::makeHit(const ColliderRecord& r, const btVector3&
 
 namespace {
 
-struct RayHitRecord {
-    ColliderRecord* rec;
-    float fraction;
-    btVector3 normal;
-};
-
-// Broadphase candidates along a segment.
+// Broadphase candidates along a segment, into a vector the caller keeps.
 struct CandidateCollector : btBroadphaseRayCallback {
-    std::vector<const btCollisionObject*> found;
-    CandidateCollector(const btVector3& from, const btVector3& to) {
+    std::vector<const btCollisionObject*>& found;
+    CandidateCollector(const btVector3& from, const btVector3& to, std::vector<const btCollisionObject*>& into)
+        : found(into) {
+        found.clear();
         const btVector3 delta = to - from;
         const btVector3 dir = delta.normalized();
         for (int k = 0; k < 3; ++k) m_rayDirectionInverse[k] = dir[k] == 0 ? BT_LARGE_FLOAT : 1.0f / dir[k];
@@ -1308,18 +1309,19 @@ bool rayShape(const ColliderRecord& r, const btVector3& o, const btVector3& d, f
 
 }  // namespace
 
-std::vector<RaycastHit> PhysicsWorld::castRay(const vec3& origin, const vec3& direction, float maxDistance,
-                                              uint32_t layerMask, QueryTriggers triggers, bool all) {
-    std::vector<RaycastHit> out;
+void PhysicsWorld::castRay(const vec3& origin, const vec3& direction, float maxDistance, uint32_t layerMask,
+                           QueryTriggers triggers, bool all, std::vector<RaycastHit>& out) {
+    out.clear();
     const vec3 dir = math::normalizeSafe(direction);
-    if (dir == vec3{0} || !(maxDistance > 0)) return out;
+    if (dir == vec3{0} || !(maxDistance > 0)) return;
     const float length = std::min(maxDistance, kMaxRayLength);
     sync();
     const btVector3 from = toBt(origin), to = toBt(origin + dir * length);
-    CandidateCollector candidates(from, to);
+    CandidateCollector candidates(from, to, impl_->rayCandidates);
     impl_->broadphase.rayTest(from, to, candidates);
 
-    std::vector<RayHitRecord> hits;
+    std::vector<RayHitRecord>& hits = impl_->rayHits;
+    hits.clear();
     float closest = 2;
     auto consider = [&](ColliderRecord& r) {
         if (!impl_->accepts(r, layerMask, triggers) || !r.shape || impl_->containsPoint(r, from)) return;
@@ -1361,19 +1363,26 @@ std::vector<RaycastHit> PhysicsWorld::castRay(const vec3& origin, const vec3& di
     out.reserve(hits.size());
     for (const RayHitRecord& h : hits)
         out.push_back(impl_->makeHit(*h.rec, from.lerp(to, h.fraction), h.normal, h.fraction * length));
-    return out;
 }
 
 std::optional<RaycastHit> PhysicsWorld::raycast(const vec3& origin, const vec3& direction, float maxDistance,
                                                 uint32_t layerMask, QueryTriggers triggers) {
-    std::vector<RaycastHit> hits = castRay(origin, direction, maxDistance, layerMask, triggers, false);
+    std::vector<RaycastHit>& hits = impl_->singleHit;
+    castRay(origin, direction, maxDistance, layerMask, triggers, false, hits);
     if (hits.empty()) return std::nullopt;
     return hits.front();
 }
 
 std::vector<RaycastHit> PhysicsWorld::raycastAll(const vec3& origin, const vec3& direction, float maxDistance,
                                                  uint32_t layerMask, QueryTriggers triggers) {
-    return castRay(origin, direction, maxDistance, layerMask, triggers, true);
+    std::vector<RaycastHit> out;
+    castRay(origin, direction, maxDistance, layerMask, triggers, true, out);
+    return out;
+}
+
+void PhysicsWorld::raycastAll(std::vector<RaycastHit>& out, const vec3& origin, const vec3& direction,
+                              float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
+    castRay(origin, direction, maxDistance, layerMask, triggers, true, out);
 }
 
 std::optional<RaycastHit> PhysicsWorld::linecast(const vec3& from, const vec3& to, uint32_t layerMask,
@@ -1444,12 +1453,15 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     QueryTriggers triggers;
     btVector3 center;
     btScalar radius;
-    // Filled from needsCollision too (static meshes are answered there), which Bullet declares const.
-    mutable std::vector<ColliderRecord*> found;
+    // Filled from needsCollision too (static meshes are answered there), which Bullet declares const; the
+    // vector is the caller's, cleared here.
+    std::vector<ColliderRecord*>& found;
 
     OverlapCollector(const PhysicsWorld::Impl& i, const btCollisionObject* p, uint32_t m, QueryTriggers q,
-                     const btVector3& c, btScalar r)
-        : impl(i), probe(p), mask(m), triggers(q), center(c), radius(r) {}
+                     const btVector3& c, btScalar r, std::vector<ColliderRecord*>& into)
+        : impl(i), probe(p), mask(m), triggers(q), center(c), radius(r), found(into) {
+        found.clear();
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o->getUserIndex() == detail::kBody) return !static_cast<const BodyRecord*>(o->getUserPointer())->noSolids;
@@ -1502,17 +1514,23 @@ std::optional<RaycastHit> PhysicsWorld::sphereCast(const vec3& origin, float rad
 std::vector<Collider*> PhysicsWorld::overlapSphere(const vec3& center, float radius, uint32_t layerMask,
                                                    QueryTriggers triggers) {
     std::vector<Collider*> out;
-    if (!(radius > 0)) return out;
+    overlapSphere(out, center, radius, layerMask, triggers);
+    return out;
+}
+
+void PhysicsWorld::overlapSphere(std::vector<Collider*>& out, const vec3& center, float radius, uint32_t layerMask,
+                                 QueryTriggers triggers) {
+    out.clear();
+    if (!(radius > 0)) return;
     sync();
     btSphereShape sphere(radius);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
-    OverlapCollector cb(*impl_, &probe, layerMask, triggers, toBt(center), radius);
+    OverlapCollector cb(*impl_, &probe, layerMask, triggers, toBt(center), radius, impl_->overlapFound);
     impl_->dynamics.contactTest(&probe, cb);
     for (ColliderRecord* r : cb.found) out.push_back(r->collider);
     std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->serial() < b->serial(); });
-    return out;
 }
 
 }  // namespace zen

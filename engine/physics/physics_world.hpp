@@ -49,6 +49,14 @@ public:
     std::vector<Collider*> overlapSphere(const vec3& center, float radius, uint32_t layerMask = kAllLayers,
                                          QueryTriggers triggers = QueryTriggers::Ignore);
 
+    // The same answers into a vector the caller keeps (cleared first): once it has grown to what a scene
+    // needs, a query allocates nothing. raycast, linecast and sphereCast never allocate once warm.
+    void raycastAll(std::vector<RaycastHit>& out, const vec3& origin, const vec3& direction,
+                    float maxDistance = kMaxRayLength, uint32_t layerMask = kAllLayers,
+                    QueryTriggers triggers = QueryTriggers::Ignore);
+    void overlapSphere(std::vector<Collider*>& out, const vec3& center, float radius, uint32_t layerMask = kAllLayers,
+                       QueryTriggers triggers = QueryTriggers::Ignore);
+
     // Rays longer than this are cut here, which keeps hit distances precise in single-precision floats.
     static constexpr float kMaxRayLength = 10000.0f;
 
@@ -85,8 +93,8 @@ public:
     struct Impl;
 
 private:
-    std::vector<RaycastHit> castRay(const vec3& origin, const vec3& direction, float maxDistance, uint32_t layerMask,
-                                    QueryTriggers triggers, bool all);
+    void castRay(const vec3& origin, const vec3& direction, float maxDistance, uint32_t layerMask,
+                 QueryTriggers triggers, bool all, std::vector<RaycastHit>& out);
     World& world_;
     vec3 gravity_{0, -9.81f, 0};
     std::unique_ptr<Impl> impl_;
@@ -108,6 +116,10 @@ struct Physics {
     static std::vector<Collider*> overlapSphere(World& w, const vec3& center, float radius,
                                                 uint32_t layerMask = kAllLayers) {
         return of(w).overlapSphere(center, radius, layerMask);
+    }
+    static void overlapSphere(World& w, std::vector<Collider*>& out, const vec3& center, float radius,
+                              uint32_t layerMask = kAllLayers) {
+        of(w).overlapSphere(out, center, radius, layerMask);
     }
 };
 

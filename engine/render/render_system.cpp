@@ -229,7 +229,8 @@ void RenderSystem::render() {
         frame_.shadowStrength = sun->shadows == LightShadows::None ? 0.0f : math::clamp01(sun->shadowStrength);
     }
 
-    std::vector<Camera*> order(cameras_);
+    std::vector<Camera*>& order = drawOrder_;
+    order.assign(cameras_.begin(), cameras_.end());
     std::sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) {
         return a->depth != b->depth ? a->depth < b->depth : a->order_ < b->order_;
     });
@@ -300,8 +301,15 @@ void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPas
     }
     std::sort(pass.opaque.begin(), pass.opaque.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
-    std::stable_sort(pass.transparent.begin(), pass.transparent.end(),
-                     [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    // Back to front; items at the same distance keep the order they were listed in (the sort keys carry
+    // it), without the scratch memory a stable sort would ask for every frame.
+    sortKeys_.clear();
+    for (size_t i = 0; i < pass.transparent.size(); ++i) sortKeys_.emplace_back(pass.transparent[i].distance, i);
+    std::sort(sortKeys_.begin(), sortKeys_.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    sortItems_.assign(pass.transparent.begin(), pass.transparent.end());
+    for (size_t i = 0; i < sortKeys_.size(); ++i) pass.transparent[i] = sortItems_[sortKeys_[i].second];
     stats_.drawCalls += static_cast<int>(pass.opaque.size() + pass.transparent.size());
 
     for (const LineRenderer* line : lineRenderers_)
@@ -311,7 +319,8 @@ void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPas
 void RenderSystem::appendLine(const LineRenderer& line, const vec3& eye, CameraPass& pass) {
     const size_t n = line.positions.size();
     if (n < 2) return;
-    std::vector<vec3> points(line.positions);
+    std::vector<vec3>& points = linePoints_;
+    points.assign(line.positions.begin(), line.positions.end());
     if (!line.useWorldSpace) {
         const mat4 m = world_.drawnPoses().drawnMatrix(line.transform());
         for (vec3& p : points) p = vec3(m * vec4(p, 1));

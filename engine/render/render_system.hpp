@@ -74,6 +74,11 @@ private:
     uint64_t cameraOrder_ = 0;
     FrameDesc frame_;
     std::vector<UiDrawList> pendingUi_;
+    // Working space of a frame, kept so that drawing allocates nothing once these have grown.
+    std::vector<Camera*> drawOrder_;
+    std::vector<vec3> linePoints_;
+    std::vector<std::pair<float, size_t>> sortKeys_;
+    std::vector<DrawItem> sortItems_;
     bool inFrame_ = false;
     Stats stats_;
 };

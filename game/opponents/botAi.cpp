@@ -146,7 +146,9 @@ bool botAi::lineOfFire(const vec3& from, const Transform& to) const {
     if (length < kPointBlank) return false;
     // A little past the target's centre, so the ray meets its body on the way in. The bot's own body
     // does not count: the question is what lies between it, wherever it may stand, and the target.
-    const auto hits = Physics::of(world()).raycastAll(from, d / length, length + 0.5f);
+    // Kept from call to call, so a look down the line of fire allocates nothing once it has grown.
+    thread_local std::vector<RaycastHit> hits;
+    Physics::of(world()).raycastAll(hits, from, d / length, length + 0.5f);
     for (const RaycastHit& hit : hits) {
         if (!hit.gameObject) continue;
         bool mine = false, theirs = false;

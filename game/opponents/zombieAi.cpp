@@ -124,7 +124,9 @@ bool zombieAi::otherFighterNear() const {
 
 void zombieAi::senseNearby() {
     if (!otherFighterNear()) return;
-    const auto nearby = Physics::overlapSphere(world(), transform().position(), findRadius);
+    // Kept from call to call, so the search allocates nothing once it has grown.
+    thread_local std::vector<Collider*> nearby;
+    Physics::overlapSphere(world(), nearby, transform().position(), findRadius);
     for (Collider* c : nearby) {
         if (!c || !c->alive()) continue;
         GameObject& g = c->gameObject();

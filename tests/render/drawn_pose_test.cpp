@@ -64,7 +64,7 @@ TEST_F(DrawnPoseFixture, ConstantSpeedAdvancesByEqualStepsPerDrawnFrame) {
         for (int i = 0; i < 2 * rate; ++i) {
             world.step(dt);
             const vec3 drawn = drawnPosition();
-            EXPECT_NEAR(drawn.x - lastDrawn.x, kSpeed * dt, 2e-4f) << "frame " << i;
+            EXPECT_NEAR(drawn.x - lastDrawn.x, kSpeed * dt, 2e-5f) << "frame " << i;
             EXPECT_NEAR(drawn.y, 0.5f, 1e-4f);
             // The transform keeps the physics steps: some frames it does not move at all.
             const float stepped = body->transform().position().x;

@@ -118,6 +118,17 @@ TEST(PhysicsQueries, RayHitsFirstColliderOnItsLineAndNamesIt) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].collider->name(), "Near");
     EXPECT_EQ(all[1].collider->name(), "Far");
+    // Into a kept buffer: the same hits in the same order, and nothing left from the previous query.
+    std::vector<RaycastHit> kept;
+    physics.raycastAll(kept, {0, 1, 0}, {0, 0, 1}, 100);
+    ASSERT_EQ(kept.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(kept[i].collider, all[i].collider);
+        EXPECT_EQ(kept[i].point, all[i].point);
+        EXPECT_EQ(kept[i].distance, all[i].distance);
+    }
+    physics.raycastAll(kept, {0, 1, 0}, {0, 0, -1}, 100);
+    EXPECT_TRUE(kept.empty());
 
     const auto line = physics.linecast({0, 1, 12}, {0, 1, 0});
     ASSERT_TRUE(line);
@@ -149,6 +160,14 @@ TEST(PhysicsQueries, SphereOverlapListsEachColliderOfABodyOnceInCreationOrder) {
                                                                         QueryTriggers::Collide))
         names.push_back(c->name());
     EXPECT_EQ(names, (std::vector<std::string>{"Head", "Sensor"}));
+
+    // Into a kept buffer, which each query clears first.
+    std::vector<Collider*> kept;
+    Physics::overlapSphere(world, kept, {0, 1.2f, 0}, 1.5f);
+    EXPECT_EQ(kept, Physics::overlapSphere(world, {0, 1.2f, 0}, 1.5f));
+    Physics::overlapSphere(world, kept, {20, 1, 0}, 0.5f);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]->name(), "Distant");
 }
 
 TEST(PhysicsBodies, PositionXAndZLockedByConstraint10WhileBodyStillJumpsAndFalls) {
