@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/event.hpp"
+#include "engine/base/event.hpp"
 
 namespace zen {
 namespace {
