@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -109,6 +110,11 @@ private:
     Clock::time_point due_{};
 };
 
+#ifdef ZENTRA_NO_THREADS
+// What a frame gives to work that a thread would do elsewhere: small beside a 16 ms frame.
+constexpr std::chrono::microseconds kWarmUpSlice{4000};
+#endif
+
 // Why the frame loop stopped.
 enum class Stop { InGame, FrameLimit, WindowClosed, RecordingOver };
 
@@ -198,7 +204,13 @@ struct Session::State {
     uint64_t startTicks = 0;
     bool framed = false;  // the outside world is sampled once a frame and kept
 
+#ifdef ZENTRA_NO_THREADS
+    // Without threads the music is synthesised here, a few milliseconds at the start of each frame while
+    // the splash plays.
+    std::optional<synth::ClipWarmUp> musicWarmUp;
+#else
     std::jthread musicWarmUp;
+#endif
 
     // The window outlives the world: the renderer frees its GPU objects while the context still exists.
     std::unique_ptr<SdlWindow> window;
@@ -298,8 +310,13 @@ int Session::State::open() {
     framed = recorder || replay;
 
     // The menus' music loop takes a quarter of a second to synthesise; it renders on a thread of its own
-    // while the window opens and the splash plays, so the menus do not wait for it.
+    // while the window opens and the splash plays (without threads, in slices across the first frames),
+    // so the menus do not wait for it.
+#ifdef ZENTRA_NO_THREADS
+    musicWarmUp.emplace(synth::SoundId::Music);
+#else
     musicWarmUp = std::jthread([] { synth::clip(synth::SoundId::Music); });
+#endif
 
     if (!options.headless) {
         SdlWindow::Settings ws;
@@ -428,6 +445,9 @@ bool Session::State::step() {
         frameClock->set(current.clockTicks);
         frameServices->sample(current);
     }
+#ifdef ZENTRA_NO_THREADS
+    if (musicWarmUp && musicWarmUp->step(kWarmUpSlice)) musicWarmUp.reset();
+#endif
     if (pilot) pilot->beforeFrame();
     w.step(dt);
     ++played;
