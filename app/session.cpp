@@ -112,7 +112,7 @@ private:
 
 #ifdef ZENTRA_NO_THREADS
 // What a frame gives to work that a thread would do elsewhere: small beside a 16 ms frame.
-constexpr std::chrono::microseconds kWarmUpSlice{4000};
+constexpr std::chrono::microseconds kWarmUpSlice{5000};
 #endif
 
 // Why the frame loop stopped.
@@ -446,7 +446,10 @@ bool Session::State::step() {
         frameServices->sample(current);
     }
 #ifdef ZENTRA_NO_THREADS
-    if (musicWarmUp && musicWarmUp->step(kWarmUpSlice)) musicWarmUp.reset();
+    if (musicWarmUp && musicWarmUp->step(kWarmUpSlice)) {
+        log::info("audio: the menus' music was made in the first {} frames", frame + 1);
+        musicWarmUp.reset();
+    }
 #endif
     if (pilot) pilot->beforeFrame();
     w.step(dt);

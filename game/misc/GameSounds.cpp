@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -604,10 +605,16 @@ ClipWarmUp::~ClipWarmUp() {
 
 bool ClipWarmUp::step(std::chrono::microseconds budget) {
     if (work_->cached) return true;
-    const auto until = std::chrono::steady_clock::now() + budget;
+    // A slice starts only when one as long as the last would still end within the budget (the first
+    // always runs): a step costs about its budget, or one slice when that is longer. Neighbouring slices
+    // are alike (the pad's notes, then the bass's...), and one slow slice holds up only one step.
+    using Clock = std::chrono::steady_clock;
+    const auto begin = Clock::now();
     while (!work_->finished()) {
+        const auto sliceStart = Clock::now();
         work_->slice();
-        if (std::chrono::steady_clock::now() >= until) break;
+        const auto now = Clock::now();
+        if (now - begin + (now - sliceStart) > budget) break;
     }
     if (!work_->finished()) return false;
     ClipCache& cache = clipCache();
