@@ -1,6 +1,10 @@
 #include "engine/render/gl_backend.hpp"
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // WebGL2: the browser's OpenGL ES 3.0 entry points are linked directly
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <algorithm>
 #include <unordered_map>
@@ -11,8 +15,13 @@
 namespace zen {
 namespace {
 
-// The GLSL header. Precision qualifiers are accepted (and ignored) by desktop GLSL 3.30, required by ES.
+// The GLSL header: desktop GLSL 3.30, or GLSL ES 3.00 in the browser (WebGL2). Precision qualifiers are
+// accepted (and ignored) by desktop GLSL 3.30, required by ES.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kHeader = "#version 300 es\nprecision highp float;\n";
+#else
 constexpr const char* kHeader = "#version 330 core\nprecision highp float;\n";
+#endif
 
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
