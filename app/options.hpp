@@ -33,6 +33,9 @@ struct Options {
     std::optional<std::string> exportProfile;  // write a copy of the profile here
     std::optional<std::string> importProfile;  // replace the profile with this file
     bool help = false;
+    // The platform calls each frame when it is due (a browser's animation frame): a frame never waits for
+    // the frame-rate cap or a replay's recorded pace. Not a command-line option.
+    bool pacedByPlatform = false;
 };
 
 struct ParseResult {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#ifndef ZENTRA_NO_THREADS
 #include <thread>
+#endif
 #include <unordered_map>
 #include <utility>
 
@@ -15,6 +17,7 @@
 namespace zen {
 namespace {
 
+#ifndef ZENTRA_NO_THREADS
 // libcurl's global set-up is not safe to race with other threads; do it once, before the first worker.
 // It is never undone: tearing TLS down while another downloader might still start is worse than the few
 // bytes it keeps until the process ends.
@@ -26,6 +29,7 @@ bool curlReady() {
     }();
     return ready;
 }
+#endif
 
 struct Request {
     HttpDownloader::TransferId id;
@@ -78,7 +82,15 @@ struct HttpDownloader::Worker {
     // Worker thread only (the multi handle is also woken from the main thread, which libcurl allows).
     CURLM* multi = nullptr;
     std::unordered_map<TransferId, std::unique_ptr<Transfer>> active;
+#ifndef ZENTRA_NO_THREADS
     std::thread thread;
+    bool running() const { return thread.joinable(); }
+    static constexpr const char* kUnavailable = "downloads are not available";
+#else
+    // A build without threads has no worker: every transfer fails through pump() with the reason.
+    bool running() const { return false; }
+    static constexpr const char* kUnavailable = "downloads are not available in this build";
+#endif
 
     void run();
     void begin(Request&& request);
@@ -196,6 +208,7 @@ void HttpDownloader::Worker::finish(CURLMsg& message) {
 }
 
 HttpDownloader::HttpDownloader() : worker_(std::make_unique<Worker>()) {
+#ifndef ZENTRA_NO_THREADS
     if (!curlReady()) return;
     worker_->multi = curl_multi_init();
     if (!worker_->multi) {
@@ -203,6 +216,7 @@ HttpDownloader::HttpDownloader() : worker_(std::make_unique<Worker>()) {
         return;
     }
     worker_->thread = std::thread([w = worker_.get()] { w->run(); });
+#endif
 }
 
 HttpDownloader::~HttpDownloader() {
@@ -211,7 +225,9 @@ HttpDownloader::~HttpDownloader() {
         worker_->stopping = true;
     }
     worker_->wake();
+#ifndef ZENTRA_NO_THREADS
     if (worker_->thread.joinable()) worker_->thread.join();
+#endif
     if (worker_->multi) curl_multi_cleanup(worker_->multi);
 }
 
@@ -219,7 +235,7 @@ HttpDownloader::TransferId HttpDownloader::get(const std::string& url, const Htt
     const TransferId id = worker_->nextId++;
     worker_->waiting.emplace(id, std::move(done));
     std::string why = refusal(url);
-    if (why.empty() && !worker_->thread.joinable()) why = "downloads are not available";
+    if (why.empty() && !worker_->running()) why = Worker::kUnavailable;
     if (!why.empty()) {
         worker_->post(id, HttpResponse{false, 0, {}, "refused: " + why});
         return id;

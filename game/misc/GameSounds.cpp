@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -284,27 +286,36 @@ Buffer tick(float seconds, float toneHz, float toneDecay, float noiseHz, float l
     return b;
 }
 
-Buffer music() {
-    constexpr float beat = 0.5f;  // 120 bpm
-    constexpr float bar = 4 * beat;
-    constexpr int bars = 16;
-    Buffer b = makeBuffer(bar * bars);
+// The music is a list of parts, one note or drum hit each, mixed in order into one buffer. The sliced
+// warm-up mixes the same parts in the same order, so both make the same samples to the bit.
+using MusicPart = std::function<void(Buffer&)>;
+constexpr float kMusicBeat = 0.5f;  // 120 bpm
+constexpr float kMusicBar = 4 * kMusicBeat;
+constexpr int kMusicBars = 16;
+constexpr float kMusicPeak = 0.7f;
+
+std::vector<MusicPart> musicParts() {
+    constexpr float beat = kMusicBeat;
+    constexpr float bar = kMusicBar;
+    std::vector<MusicPart> parts;
+    const auto note = [&parts](const Note& n) { parts.push_back([n](Buffer& b) { addNote(b, n, true); }); };
+    const auto drum = [&parts](float at, int kind, uint64_t seed) {
+        parts.push_back([at, kind, seed](Buffer& b) { addDrum(b, at, kind, seed); });
+    };
     // A minor: Am - F - C - G, the progression players know from a hundred menus.
     constexpr std::array<std::array<int, 3>, 4> chords{{{57, 60, 64}, {53, 57, 60}, {55, 60, 64}, {55, 59, 62}}};
     constexpr std::array<int, 4> roots{45, 41, 48, 43};
-    for (int bi = 0; bi < bars; ++bi) {
+    for (int bi = 0; bi < kMusicBars; ++bi) {
         const auto& chord = chords[static_cast<size_t>(bi % 4)];
         const float t0 = static_cast<float>(bi) * bar;
         // Pad: detuned saws under a low-pass, swelling into each bar.
-        for (int note : chord)
-            addNote(b, {t0, bar, midiHz(static_cast<float>(note)), 0.10f, 0.35f, 0.6f, Wave::Saw, 1100, 7}, true);
+        for (int n : chord) note({t0, bar, midiHz(static_cast<float>(n)), 0.10f, 0.35f, 0.6f, Wave::Saw, 1100, 7});
         // Bass: root on the beat, a pickup on the off-beats, the fifth on beat three.
         const int root = roots[static_cast<size_t>(bi % 4)];
         const std::array<std::pair<float, int>, 5> bass{{{0, 0}, {1.5f, 0}, {2, 7}, {3, 0}, {3.5f, 12}}};
         for (auto [pos, interval] : bass)
-            addNote(b, {t0 + pos * beat, 0.35f, midiHz(static_cast<float>(root + interval)), 0.32f, 0.005f, 0.15f,
-                        Wave::Sine, 0, 0},
-                    true);
+            note({t0 + pos * beat, 0.35f, midiHz(static_cast<float>(root + interval)), 0.32f, 0.005f, 0.15f, Wave::Sine,
+                  0, 0});
         // Arpeggio from the fifth bar on, an octave up, with a different figure in the second half.
         if (bi >= 4) {
             const std::array<int, 8> figureA{0, 1, 2, 1, 0, 1, 2, 3};
@@ -312,25 +323,30 @@ Buffer music() {
             const auto& figure = bi >= 8 ? figureB : figureA;
             for (int e = 0; e < 8; ++e) {
                 const int idx = figure[static_cast<size_t>(e)];
-                const int note = idx == 3 ? chord[0] + 24 : chord[static_cast<size_t>(idx)] + 12;
-                addNote(b, {t0 + static_cast<float>(e) * beat * 0.5f, 0.12f, midiHz(static_cast<float>(note)), 0.08f,
-                            0.004f, 0.35f, Wave::Bell, 0, 0},
-                        true);
+                const int n = idx == 3 ? chord[0] + 24 : chord[static_cast<size_t>(idx)] + 12;
+                note({t0 + static_cast<float>(e) * beat * 0.5f, 0.12f, midiHz(static_cast<float>(n)), 0.08f, 0.004f,
+                      0.35f, Wave::Bell, 0, 0});
             }
         }
         // Drums: kick on one and three, snare on two and four, hats on the eighths (from bar three).
         for (int q = 0; q < 4; ++q) {
             const float at = t0 + static_cast<float>(q) * beat;
             const auto seed = static_cast<uint64_t>(bi * 16 + q);
-            if (q % 2 == 0) addDrum(b, at, 0, seed);
-            if (bi >= 2 && q % 2 == 1) addDrum(b, at, 1, seed + 1000);
+            if (q % 2 == 0) drum(at, 0, seed);
+            if (bi >= 2 && q % 2 == 1) drum(at, 1, seed + 1000);
             if (bi >= 2) {
-                addDrum(b, at, 2, seed + 2000);
-                addDrum(b, at + beat * 0.5f, 2, seed + 3000);
+                drum(at, 2, seed + 2000);
+                drum(at + beat * 0.5f, 2, seed + 3000);
             }
         }
     }
-    normalize(b, 0.7f);
+    return parts;
+}
+
+Buffer music() {
+    Buffer b = makeBuffer(kMusicBar * kMusicBars);
+    for (const MusicPart& part : musicParts()) part(b);
+    normalize(b, kMusicPeak);
     return b;
 }
 
@@ -510,14 +526,119 @@ AudioClipRef render(SoundId id) {
     return makeAudioClip(std::string(name(id)), kSampleRate, generate(id));
 }
 
-AudioClipRef clip(SoundId id) {
+namespace {
+
+struct ClipCache {
     // One flag per sound: a long rendering (the music) on one thread does not hold up a click on another.
-    static std::array<std::once_flag, static_cast<size_t>(SoundId::Count)> once;
-    static std::array<AudioClipRef, static_cast<size_t>(SoundId::Count)> cache;
+    std::array<std::once_flag, static_cast<size_t>(SoundId::Count)> once;
+    std::array<AudioClipRef, static_cast<size_t>(SoundId::Count)> clips;
+    // A sliced warm-up of the sound under way, which clip() finishes instead of starting over.
+    std::array<ClipWarmUp::Work*, static_cast<size_t>(SoundId::Count)> warming{};
+};
+
+ClipCache& clipCache() {
+    static ClipCache cache;
+    return cache;
+}
+
+}  // namespace
+
+struct ClipWarmUp::Work {
+    SoundId id;
+    bool started = false;
+    std::vector<MusicPart> parts;  // the music's; another sound is one slice
+    size_t next = 0;
+    size_t slices = 0;
+    Buffer samples;
+    AudioClipRef clip;  // set once every slice is done
+    bool cached = false;  // and handed to the cache
+
+    bool finished() const { return clip != nullptr; }
+
+    // One slice: the set-up, one part, or the last touches and the clip.
+    void slice() {
+        ++slices;
+        if (!started) {
+            started = true;
+            if (id == SoundId::Music) {
+                parts = musicParts();
+                samples = makeBuffer(kMusicBar * kMusicBars);
+            } else {
+                clip = render(id);
+            }
+            return;
+        }
+        if (next < parts.size()) {
+            parts[next++](samples);
+            return;
+        }
+        normalize(samples, kMusicPeak);
+        parts.clear();
+        clip = makeAudioClip(std::string(name(id)), kSampleRate, std::move(samples));
+    }
+
+    AudioClipRef finishNow() {
+        while (!finished()) slice();
+        return clip;
+    }
+};
+
+ClipWarmUp::ClipWarmUp(SoundId id) : work_(std::make_unique<Work>()) {
+    work_->id = id;
     const auto i = static_cast<size_t>(id);
-    if (i >= cache.size()) return render(id);
-    std::call_once(once[i], [&] { cache[i] = render(id); });
-    return cache[i];
+    if (i >= clipCache().warming.size()) {
+        log::warn("synth: no sound with id {} to warm up", static_cast<int>(id));
+        work_->cached = true;  // nothing to do
+        return;
+    }
+    if (clipCache().clips[i]) {
+        work_->cached = true;  // made before: nothing to do
+        return;
+    }
+    if (!clipCache().warming[i]) clipCache().warming[i] = work_.get();
+}
+
+ClipWarmUp::~ClipWarmUp() {
+    const auto i = static_cast<size_t>(work_->id);
+    if (i < clipCache().warming.size() && clipCache().warming[i] == work_.get()) clipCache().warming[i] = nullptr;
+}
+
+bool ClipWarmUp::step(std::chrono::microseconds budget) {
+    if (work_->cached) return true;
+    // A slice starts only when one as long as the last would still end within the budget (the first
+    // always runs): a step costs about its budget, or one slice when that is longer. Neighbouring slices
+    // are alike (the pad's notes, then the bass's...), and one slow slice holds up only one step.
+    using Clock = std::chrono::steady_clock;
+    const auto begin = Clock::now();
+    while (!work_->finished()) {
+        const auto sliceStart = Clock::now();
+        work_->slice();
+        const auto now = Clock::now();
+        if (now - begin + (now - sliceStart) > budget) break;
+    }
+    if (!work_->finished()) return false;
+    ClipCache& cache = clipCache();
+    const auto i = static_cast<size_t>(work_->id);
+    if (cache.warming[i] == work_.get()) cache.warming[i] = nullptr;
+    // When clip() was asked first, its clip stays: the same samples either way.
+    std::call_once(cache.once[i], [&] { cache.clips[i] = work_->clip; });
+    work_->cached = true;
+    return true;
+}
+
+bool ClipWarmUp::done() const { return work_->cached; }
+
+size_t ClipWarmUp::slicesDone() const { return work_->slices; }
+
+AudioClipRef clip(SoundId id) {
+    ClipCache& cache = clipCache();
+    const auto i = static_cast<size_t>(id);
+    if (i >= cache.clips.size()) return render(id);
+    std::call_once(cache.once[i], [&] {
+        ClipWarmUp::Work* warming = cache.warming[i];
+        cache.clips[i] = warming ? warming->finishNow() : render(id);
+    });
+    return cache.clips[i];
 }
 
 AudioClipRef clip(std::string_view clipName) {

@@ -2,6 +2,8 @@
 // Every sound the game plays, made from code out of the synthesiser's building blocks: no sound files
 // ship. Each recipe is deterministic, so a clip is the same on every run and every device. clip() builds
 // a sound the first time it is asked for and shares it afterwards.
+#include <chrono>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -57,5 +59,28 @@ AudioClipRef clip(SoundId id);
 AudioClipRef clip(std::string_view clipName);
 // A fresh, uncached rendering (benchmarks, determinism checks).
 AudioClipRef render(SoundId id);
+
+// Builds one clip a slice at a time on the calling thread, for a program without threads: each step()
+// renders for about its budget, and the finished clip goes into clip()'s cache. The samples are the ones
+// render() makes. A clip() of the same sound before the warm-up is done finishes the remaining slices
+// there instead of starting over. For one thread only: steps and clip() of that sound on the same thread.
+class ClipWarmUp {
+public:
+    explicit ClipWarmUp(SoundId id);
+    ~ClipWarmUp();
+    ClipWarmUp(const ClipWarmUp&) = delete;
+    ClipWarmUp& operator=(const ClipWarmUp&) = delete;
+
+    // Renders at least one slice and goes on while the budget lasts; true once the clip is in the cache.
+    bool step(std::chrono::microseconds budget);
+    bool done() const;
+    // Slices rendered so far (the music has a few hundred; a short sound is one).
+    size_t slicesDone() const;
+
+    struct Work;
+
+private:
+    std::unique_ptr<Work> work_;
+};
 
 }  // namespace zen::synth

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +70,30 @@ TEST(Synth, MusicLoopsWithoutASeam) {
     for (size_t i = 1; i < s.size(); ++i) largestStep = std::max(largestStep, std::fabs(s[i] - s[i - 1]));
     EXPECT_LE(std::fabs(s.front() - s.back()), largestStep);
     EXPECT_GT(std::fabs(s.front()) + std::fabs(s[100]), 0.0f);  // sound carries over the loop point
+}
+
+// Without threads the music is made a slice per frame. The slices add up to render()'s samples, and a
+// clip() asked for before the last slice finishes that work instead of starting over.
+TEST(Synth, TheSlicedMusicWarmUpMakesTheRenderedSamplesAndClipFinishesIt) {
+    constexpr std::chrono::microseconds oneSlice{0};  // no budget: exactly one slice a step
+    synth::ClipWarmUp warmUp(SoundId::Music);
+    if (warmUp.done()) GTEST_SKIP() << "an earlier test in this process already made the music";
+    for (int i = 0; i < 40; ++i) EXPECT_FALSE(warmUp.step(oneSlice));
+    EXPECT_EQ(warmUp.slicesDone(), 40u);
+    const AudioClipRef music = synth::clip(SoundId::Music);
+    EXPECT_GT(warmUp.slicesDone(), 200u) << "clip() finished the warm-up's own slices";
+    EXPECT_TRUE(warmUp.step(oneSlice));
+    EXPECT_TRUE(warmUp.done());
+    EXPECT_EQ(music->samples(), synth::render(SoundId::Music)->samples());
+    EXPECT_EQ(synth::clip(SoundId::Music), music);
+
+    // Another sound is a single slice, and what it made is the cached clip.
+    synth::ClipWarmUp sting(SoundId::LoseSting);
+    if (!sting.done()) {
+        EXPECT_TRUE(sting.step(oneSlice));
+        EXPECT_EQ(sting.slicesDone(), 1u);
+    }
+    EXPECT_EQ(synth::clip(SoundId::LoseSting)->samples(), synth::render(SoundId::LoseSting)->samples());
 }
 
 TEST(Synth, WavFileHoldsTheClip) {
