@@ -1,0 +1,79 @@
+// The browser's entry point. The page cannot run a loop of its own: the game starts once, then the browser
+// calls one frame per animation frame until the game ends, and the exit status goes back to the page.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.hpp"
+#include "app/session.hpp"
+
+namespace {
+
+std::unique_ptr<zen::app::Session> session;
+
+// The canvas fills the page: the game draws at the page's size in device pixels, so text stays sharp on
+// a phone's dense screen.
+std::string canvasSize() {
+    double cssWidth = 0, cssHeight = 0;
+    if (emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight) != EMSCRIPTEN_RESULT_SUCCESS ||
+        cssWidth < 1 || cssHeight < 1)
+        return {};
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const long width = std::lround(cssWidth * (ratio > 0 ? ratio : 1));
+    const long height = std::lround(cssHeight * (ratio > 0 ? ratio : 1));
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+void tellPage(int exitCode) {
+    EM_ASM({
+        if (Module.onZentraExit) Module.onZentraExit($0);
+    }, exitCode);
+}
+
+void frame() {
+    if (session && session->frame()) return;
+    emscripten_cancel_main_loop();
+    const int exitCode = session ? session->finish() : 1;
+    session.reset();
+    std::printf("zentra: the game ended (status %d)\n", exitCode);
+    tellPage(exitCode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool sized = false;
+    for (const std::string& a : args) sized = sized || a == "--size";
+    if (!sized) {
+        if (const std::string size = canvasSize(); !size.empty()) {
+            args.push_back("--size");
+            args.push_back(size);
+        }
+    }
+    zen::app::ParseResult parsed = zen::app::parseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "zentra: %s\n", parsed.error.c_str());
+        tellPage(2);
+        return 2;
+    }
+    parsed.options.pacedByPlatform = true;  // the browser's animation frame paces the game
+    int exitCode = 0;
+    session = zen::app::Session::start(parsed.options, exitCode);
+    if (!session) {
+        tellPage(exitCode);
+        return exitCode;
+    }
+    EM_ASM({
+        if (Module.onZentraStarted) Module.onZentraStarted();
+    });
+    // 0 frames per second: one frame per animation frame of the page. The call does not return; main's
+    // stack is dropped and the runtime stays alive for the frames.
+    emscripten_set_main_loop(frame, 0, 1);
+    return 0;
+}
