@@ -379,12 +379,20 @@ public:
         // The sample counts the colour targets really come in. A driver rounds a count it lacks up to the
         // next it has (Mesa's software rasterizer turns 2 into 4), which would make a level that asks for
         // 2x pay for 4x; samplesFor picks the largest count at or under the one asked for instead.
+#ifdef __EMSCRIPTEN__
+        // WebGL2 answers only GL_SAMPLES (the list itself, largest first), not how long the list is.
+        std::vector<GLint> listed(16, 0);
+        glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, static_cast<GLsizei>(listed.size()), listed.data());
+        for (const GLint n : listed)
+            if (n > 0) sampleCounts_.push_back(n);
+#else
         GLint counts = 0;
         glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &counts);
         if (counts > 0) {
             sampleCounts_.resize(static_cast<size_t>(counts));
             glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, counts, sampleCounts_.data());
         }
+#endif
 
         glGenTextures(1, &white_);
         glBindTexture(GL_TEXTURE_2D, white_);
