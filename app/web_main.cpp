@@ -29,19 +29,38 @@ std::string canvasSize() {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-void tellPage(int exitCode) {
-    EM_ASM({
-        if (Module.onZentraExit) Module.onZentraExit($0);
-    }, exitCode);
+void tellPage(const std::string& call) {
+    const std::string script = "if (Module." + call.substr(0, call.find('(')) + ") Module." + call + ";";
+    emscripten_run_script(script.c_str());
+}
+
+void tellPageTheExit(int exitCode) { tellPage("onZentraExit(" + std::to_string(exitCode) + ")"); }
+
+// The player's frame-rate cap, kept without waiting: an animation frame that comes before the next
+// frame's slot is let pass (a quarter of a slot early still counts, as animation frames jitter).
+double nextFrameAt = 0;
+bool frameIsDue() {
+    const int cap = session ? session->framesPerSecondCap() : 0;
+    const double now = emscripten_get_now();
+    if (cap <= 0) {
+        nextFrameAt = 0;
+        return true;
+    }
+    const double period = 1000.0 / cap;
+    if (nextFrameAt > 0 && now < nextFrameAt - period / 4) return false;
+    // Whole slots keep the rate on average; after a long frame the schedule restarts from now.
+    nextFrameAt = (nextFrameAt > 0 && now - nextFrameAt < period) ? nextFrameAt + period : now + period;
+    return true;
 }
 
 void frame() {
+    if (session && !frameIsDue()) return;
     if (session && session->frame()) return;
     emscripten_cancel_main_loop();
     const int exitCode = session ? session->finish() : 1;
     session.reset();
     std::printf("zentra: the game ended (status %d)\n", exitCode);
-    tellPage(exitCode);
+    tellPageTheExit(exitCode);
 }
 
 }  // namespace
@@ -59,19 +78,17 @@ int main(int argc, char** argv) {
     zen::app::ParseResult parsed = zen::app::parseOptions(args);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "zentra: %s\n", parsed.error.c_str());
-        tellPage(2);
+        tellPageTheExit(2);
         return 2;
     }
     parsed.options.pacedByPlatform = true;  // the browser's animation frame paces the game
     int exitCode = 0;
     session = zen::app::Session::start(parsed.options, exitCode);
     if (!session) {
-        tellPage(exitCode);
+        tellPageTheExit(exitCode);
         return exitCode;
     }
-    EM_ASM({
-        if (Module.onZentraStarted) Module.onZentraStarted();
-    });
+    tellPage("onZentraStarted()");
     // 0 frames per second: one frame per animation frame of the page. The call does not return; main's
     // stack is dropped and the runtime stays alive for the frames.
     emscripten_set_main_loop(frame, 0, 1);
