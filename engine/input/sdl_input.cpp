@@ -303,7 +303,8 @@ void SdlGamepad::tune(const DeviceTuning& tuning) {
 
 void SdlGamepad::poll(InputFrame& frame, float unscaledDt) {
     const InputBindings& table = InputBindings::current();
-    for (auto& [id, pad] : pads_) {
+    for (auto& entry : pads_) {
+        auto& pad = entry.second;  // a plain reference: the lambda below captures it
         const std::bitset<32> held = pad.buttons | pad.pressed;
         const auto stick = [&](PadControl control) {
             return control == PadControl::LeftStickAxes

@@ -1,6 +1,10 @@
 #include "engine/render/gl_backend.hpp"
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // WebGL2: the browser's OpenGL ES 3.0 entry points are linked directly
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <algorithm>
 #include <unordered_map>
@@ -11,8 +15,13 @@
 namespace zen {
 namespace {
 
-// The GLSL header. Precision qualifiers are accepted (and ignored) by desktop GLSL 3.30, required by ES.
+// The GLSL header: desktop GLSL 3.30, or GLSL ES 3.00 in the browser (WebGL2). Precision qualifiers are
+// accepted (and ignored) by desktop GLSL 3.30, required by ES.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kHeader = "#version 300 es\nprecision highp float;\n";
+#else
 constexpr const char* kHeader = "#version 330 core\nprecision highp float;\n";
+#endif
 
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -370,12 +379,20 @@ public:
         // The sample counts the colour targets really come in. A driver rounds a count it lacks up to the
         // next it has (Mesa's software rasterizer turns 2 into 4), which would make a level that asks for
         // 2x pay for 4x; samplesFor picks the largest count at or under the one asked for instead.
+#ifdef __EMSCRIPTEN__
+        // WebGL2 answers only GL_SAMPLES (the list itself, largest first), not how long the list is.
+        std::vector<GLint> listed(16, 0);
+        glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, static_cast<GLsizei>(listed.size()), listed.data());
+        for (const GLint n : listed)
+            if (n > 0) sampleCounts_.push_back(n);
+#else
         GLint counts = 0;
         glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &counts);
         if (counts > 0) {
             sampleCounts_.resize(static_cast<size_t>(counts));
             glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, counts, sampleCounts_.data());
         }
+#endif
 
         glGenTextures(1, &white_);
         glBindTexture(GL_TEXTURE_2D, white_);

@@ -32,7 +32,7 @@ struct GuiSkin {
     GuiStyle box;
 };
 
-class UiDrawList;
+struct UiDrawList;
 class TextRenderer;
 
 class Gui {
