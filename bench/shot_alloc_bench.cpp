@@ -222,27 +222,11 @@ void reportSlope(benchmark::State& state, const std::vector<AttackCount>& frames
     state.counters["attacks"] = static_cast<double>(attacks);
 }
 
-// A soldier's shot on the "Arena": its ray, tracer, blood, sound and the damage it does.
-void botShots(benchmark::State& state) {
-    log::setThreshold(log::Level::Error);
-    if (std::getenv("ZENTRA_ALLOC_STACKS")) warmUnwinder();
-    MatchWorld m;
-    m.setUpHeadless();
-    m.load("Arena");
-    m.play(5);
-    const auto stepCounting = [&m] {
-        AttackCount f;
-        const long long before = g_allocations.load(std::memory_order_relaxed);
-        m.world.step(kFrame);
-        f.allocations = g_allocations.load(std::memory_order_relaxed) - before;
-        // Topped up between frames so that no one reloads: a reload is not a shot.
-        for (botAi* bot : m.world.findObjectsOfType<botAi>()) {
-            f.attacks += bot->clipSize - bot->ammo;
-            bot->ammo = bot->clipSize;
-        }
-        return f;
-    };
-    for (botAi* bot : m.world.findObjectsOfType<botAi>()) bot->ammo = bot->clipSize;
+// Warms the match up, then steps it for the measured stretch counting allocations and attacks per frame,
+// keeping everyone alive; reports the slope and, with ZENTRA_ALLOC_STACKS, the allocating call stacks of the
+// frames with an attack.
+template <class StepCounting>
+void measureAttacks(benchmark::State& state, MatchWorld& m, StepCounting& stepCounting) {
     for (int i = 0; i < kWarmFrames; ++i) {
         stepCounting();
         if (i % 60 == 0) m.keepEveryoneAlive();
@@ -273,6 +257,30 @@ void botShots(benchmark::State& state) {
         printStacks(std::atoi(stacks) > 0 ? std::atoi(stacks) : 20, &attackFrames);
     }
     log::setThreshold(log::Level::Info);
+}
+
+// A soldier's shot on the "Arena": its ray, tracer, blood, sound and the damage it does.
+void botShots(benchmark::State& state) {
+    log::setThreshold(log::Level::Error);
+    if (std::getenv("ZENTRA_ALLOC_STACKS")) warmUnwinder();
+    MatchWorld m;
+    m.setUpHeadless();
+    m.load("Arena");
+    m.play(5);
+    const auto stepCounting = [&m] {
+        AttackCount f;
+        const long long before = g_allocations.load(std::memory_order_relaxed);
+        m.world.step(kFrame);
+        f.allocations = g_allocations.load(std::memory_order_relaxed) - before;
+        // Topped up between frames so that no one reloads: a reload is not a shot.
+        for (botAi* bot : m.world.findObjectsOfType<botAi>()) {
+            f.attacks += bot->clipSize - bot->ammo;
+            bot->ammo = bot->clipSize;
+        }
+        return f;
+    };
+    for (botAi* bot : m.world.findObjectsOfType<botAi>()) bot->ammo = bot->clipSize;
+    measureAttacks(state, m, stepCounting);
 }
 
 // A zombie's strike on "Zombie Land" (its ray, the damage to the player, its sound), counted by the
@@ -307,36 +315,7 @@ void zombieStrikes(benchmark::State& state) {
         f.attacks = strikes() - heardBefore;
         return f;
     };
-    for (int i = 0; i < kWarmFrames; ++i) {
-        stepCounting();
-        if (i % 60 == 0) m.keepEveryoneAlive();
-    }
-    std::vector<AttackCount> frames;
-    frames.reserve(2 * kMeasuredFrames);
-    const char* stacks = std::getenv("ZENTRA_ALLOC_STACKS");
-    for (auto _ : state) {
-        frames.clear();
-        g_recordStacks = stacks != nullptr;
-        g_recordingFiring = true;
-        for (int i = 0; i < 2 * kMeasuredFrames; ++i) {
-            g_frame = i;
-            frames.push_back(stepCounting());
-            if (i % 60 == 0) m.keepEveryoneAlive();
-        }
-        g_recordStacks = false;
-    }
-    reportSlope(state, frames);
-    if (stacks) {
-        std::vector<bool> attackFrames;
-        int withAttacks = 0;
-        for (const AttackCount& f : frames) {
-            attackFrames.push_back(f.attacks > 0);
-            withAttacks += f.attacks > 0;
-        }
-        std::printf("%d of %zu frames with an attack\n", withAttacks, frames.size());
-        printStacks(std::atoi(stacks) > 0 ? std::atoi(stacks) : 20, &attackFrames);
-    }
-    log::setThreshold(log::Level::Info);
+    measureAttacks(state, m, stepCounting);
 }
 
 }  // namespace
