@@ -1,11 +1,15 @@
 // Draws the game's icons for the installable page: the home-screen icons the manifest names, the icon a
 // phone's browser puts on the home screen without one, and the tab's icon.
 //   zentra_icons OUT_DIR
+// It is built from the emblem alone (no engine library), so the browser build draws the icons again only
+// when the emblem or this list changes.
 #include <cstdio>
 #include <string>
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
 #include "content/branding/emblem.hpp"
-#include "engine/render/png.hpp"
 
 namespace {
 
@@ -34,8 +38,12 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     for (const Icon& icon : kIcons) {
-        if (!zen::writePng(dir + "/" + icon.file, icon.size, icon.size, zen::emblem::draw(icon.size, icon.shape)))
+        const std::string path = dir + "/" + icon.file;
+        const auto rgba = zen::emblem::draw(icon.size, icon.shape);
+        if (!stbi_write_png(path.c_str(), icon.size, icon.size, 4, rgba.data(), icon.size * 4)) {
+            std::fprintf(stderr, "zentra_icons: cannot write %s\n", path.c_str());
             return 1;
+        }
     }
     return 0;
 }

@@ -107,6 +107,8 @@ module.exports = [
           ${img("apple-touch-icon.png", 60)}${img("favicon.png", 16)}</span></div>`).join("")}</body>`);
       await sheet.evaluate(() => Promise.all([...document.images].map((i) => i.decode())));
       await t.shot(sheet, "icons");
+      await sheet.close();
+      await page.bringToFront();
 
       // The first tap takes the page to full screen (a touch: a mouse click does not).
       await t.tap(page, 0.03, 0.5);
@@ -211,8 +213,9 @@ module.exports = [
     name: "page-loading-bar-moves",
     async run(t) {
       const page = await t.newPage();
-      // A slow line (about 3 MB/s) so the bar can be seen on its way.
+      // A slow line (about 3 MB/s) so the bar can be seen on its way, and nothing from the browser's cache.
       await page.evaluateOnNewDocument(recordLoadingBar);
+      await page.setCacheEnabled(false);
       await page.emulateNetworkConditions({ download: 3e6, upload: 1e6, latency: 20 });
       await page.reload();
       const midway = await page.waitForFunction(() => {
