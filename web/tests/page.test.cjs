@@ -1,6 +1,6 @@
 // The page around the game: installable as an app with the game's own icons, playing offline after one
-// load, a card asking to turn an upright phone, a plain message where WebGL2 is missing, a loading bar
-// that moves, and full screen on the first tap.
+// load and taking a new build when one is served, a card asking to turn an upright phone, a plain message
+// where WebGL2 is missing, a loading bar that moves, and full screen on the first tap.
 "use strict";
 
 const portrait = { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: false };
@@ -30,6 +30,48 @@ function checkBarMoved(t, widths, when) {
 async function waitControlled(page) {
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 30000 });
+}
+
+// The build at `upstream`, served on a port of its own where a test can put a newer build's files in place
+// of the served ones (`replaced` maps a path to { type, body }).
+function buildServer(upstream) {
+  const http = require("http");
+  const replaced = new Map();
+  const server = http.createServer((req, res) => {
+    const path = new URL(req.url, upstream).pathname;
+    const own = replaced.get(path === "/" ? "/index.html" : path);
+    if (own) {
+      res.writeHead(200, { "Content-Type": own.type, "Cache-Control": "no-cache" });
+      res.end(own.body);
+      return;
+    }
+    const forward = http.request(new URL(req.url, upstream), { method: req.method, headers: req.headers }, (answer) => {
+      res.writeHead(answer.statusCode, answer.headers);
+      answer.pipe(res);
+    });
+    forward.on("error", () => { res.writeHead(502); res.end(); });
+    req.pipe(forward);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    replaced,
+    close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
+  })));
+}
+
+async function fetchText(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`${url}: HTTP ${response.status}`);
+  return response.text();
+}
+
+// The caches' names, asked again while the page may be loading anew under a new worker.
+async function cacheNames(page) {
+  try {
+    return await page.evaluate(() => caches.keys());
+  } catch (error) {
+    return null;  // between two documents
+  }
 }
 
 function cardShown(page) {
@@ -158,6 +200,56 @@ module.exports = [
       checkBarMoved(t, await page.evaluate(() => window.zentraBarWidths), "offline");
       await t.pause(500);
       await t.shot(page, "offline-reload");
+    },
+  },
+  {
+    name: "page-takes-a-new-build",
+    async run(t) {
+      const server = await buildServer(t.url);
+      try {
+        const page = await t.browser.newPage();
+        page.on("pageerror", (e) => t.fail("the page threw: " + e.message));
+        await page.setViewport(t.phone);
+        await page.goto(server.url);
+        await t.waitStarted(page);
+        await waitControlled(page);
+        const [oldCache] = await page.evaluate(() => caches.keys());
+
+        // A new build on the server: another page and a worker with another cache name.
+        const index = await fetchText(t.url + "index.html");
+        const worker = await fetchText(t.url + "sw.js");
+        const newCache = "zentra-" + (oldCache === "zentra-" + "f".repeat(16) ? "e" : "f").repeat(16);
+        server.replaced.set("/index.html", { type: "text/html",
+          body: index.replace("<head>", '<head>\n<meta name="zentra-build" content="next">') });
+        server.replaced.set("/sw.js", { type: "text/javascript", body: worker.replace(oldCache, newCache) });
+        t.check(server.replaced.get("/sw.js").body.includes(newCache), "the worker names no cache " + oldCache);
+
+        // The next load may still be the old build, from the offline copy; meanwhile the new worker keeps the
+        // new build and the old copy goes.
+        const started = Date.now();
+        await page.reload();
+        let names = null;
+        while (Date.now() - started < 60000) {
+          names = await cacheNames(page);
+          if (names && names.length === 1 && names[0] === newCache) break;
+          await t.pause(250);
+        }
+        if (t.check(names && names.length === 1 && names[0] === newCache,
+          `after a new build was served the caches are ${names}, not only ${newCache}`))
+          t.note(`the new build was kept ${Date.now() - started} ms after the reload`);
+
+        // From then on the page is the new build's.
+        await page.reload();
+        await t.waitStarted(page);
+        const build = await page.evaluate(() => {
+          const meta = document.querySelector('meta[name="zentra-build"]');
+          return meta && meta.content;
+        });
+        t.check(build === "next", "the reload after the new build was kept still shows the old page");
+        await t.shot(page, "new-build");
+      } finally {
+        await server.close();
+      }
     },
   },
   {
