@@ -84,6 +84,7 @@
       return Promise.resolve(false);
     }
     FS.mount(IDBFS, {}, folder);
+    noteReads();
     // A load that answers after the game started must not write into the folder the game is using.
     let abandoned = false;
     for (const name of ["storeLocalEntry", "removeLocalEntry"]) {
@@ -130,6 +131,30 @@
     for (const w of waiters) w(!lastFailed);
   }
 
+  // A save copies a file only when its time stamp differs from the stored one, and time stamps count
+  // milliseconds: a write in the very millisecond a save read the file would keep the stamp the save
+  // stored, and the next save would skip the file. Such a file gets a later stamp before the next save.
+  const readAt = {};
+  function noteReads() {
+    const loadLocalEntry = IDBFS.loadLocalEntry;
+    IDBFS.loadLocalEntry = (path, callback) => loadLocalEntry(path, (error, entry) => {
+      if (!error && entry && entry.contents) readAt[path] = Date.now();
+      callback(error, entry);
+    });
+  }
+
+  function restampWrittenWhileRead() {
+    for (const path of Object.keys(readAt)) {
+      try {
+        if (FS.stat(path).mtime.getTime() !== readAt[path]) continue;
+        const stamp = Math.max(Date.now(), readAt[path] + 1);
+        FS.utime(path, stamp, stamp);
+      } catch (e) {
+        delete readAt[path];  // gone since: the save removes it from storage as well
+      }
+    }
+  }
+
   function save() {
     if (!lasts()) return;
     if (state.inFlight) {
@@ -137,6 +162,7 @@
       return;
     }
     state.inFlight = true;
+    restampWrittenWhileRead();
     FS.syncfs(false, (error) => {
       state.inFlight = false;
       if (error) {
