@@ -286,7 +286,8 @@ module.exports = [
       t.check(await second.evaluate(() => Module.zentraProfile.state.owner) === false, "the second tab owns the profile too");
       t.check(/already open in another tab/.test(await saveProblemShown(second)), "the second tab does not say it saves nothing");
       // The second tab plays: answers the consent; none of it may reach the stored profile.
-      await tapAt(t, second, at.consentNo, 2500);
+      await tapAt(t, second, at.consentNo);
+      await toMenus(t, second);
       await t.shot(second, "second-tab");
       t.check(await second.evaluate(() => Module.zentraProfile.state.saves) === 0, "the second tab saved");
       const after = await storedFiles(first);
@@ -316,9 +317,11 @@ module.exports = [
       t.check(await page.evaluate(() => Module.zentraProfile.state.storage) === "memory", "the page thinks it has storage");
       t.check(/progress made now will be lost/.test(await saveProblemShown(page)), "the page does not say progress is not kept");
       t.check(t.gameLog.some((l) => /cannot load the profile from IndexedDB/.test(l)), "no log line says why");
-      await tapAt(t, page, at.consentNo, 2500);
+      // The game plays on: the answer to the consent takes it to the menus, which hold it in memory.
+      await tapAt(t, page, at.consentNo);
+      await toMenus(t, page);
       await t.shot(page, "memory-only-menu");
-      t.check(await page.evaluate(() => window.zentraState.scene) !== undefined, "the game does not run");
+      t.check(await page.evaluate(() => window.zentraState.cash) === 100, "the menus do not show the fresh profile's cash");
     },
   },
 ];
