@@ -13,6 +13,8 @@
   const lockName = "zentra-profile";
   // A stored profile loads in milliseconds; a browser that never answers must not keep the game from starting.
   const loadTimeoutMs = 10000;
+  // How long a new page waits for the profile's lock before it takes another tab for its owner.
+  const lockWaitMs = 2000;
   // Far above any profile (a few kilobytes): a larger upload is not read into memory at all.
   const uploadLimit = 8 * 1024 * 1024;
 
@@ -60,13 +62,23 @@
       warn("this browser offers no Web Locks here (they need https or localhost); two tabs could overwrite each other's progress");
       return Promise.resolve();
     }
+    // A reload asks while the page it replaces may still be letting go of the lock: a short wait tells
+    // that apart from another tab that plays on.
+    const giveUp = typeof AbortController === "function" ? new AbortController() : null;
+    const timer = giveUp ? setTimeout(() => giveUp.abort(), lockWaitMs) : 0;
     return new Promise((answered) => {
-      navigator.locks.request(lockName, { ifAvailable: true }, (lock) => {
+      navigator.locks.request(lockName, giveUp ? { signal: giveUp.signal } : { ifAvailable: true }, (lock) => {
+        clearTimeout(timer);
         state.owner = !!lock;
         answered();
         return lock ? new Promise(() => {}) : undefined;
       }).catch((error) => {
-        warn("cannot ask for the profile's lock (" + errorText(error) + "); playing as its owner");
+        clearTimeout(timer);
+        if (error && error.name === "AbortError") {
+          state.owner = false;
+        } else {
+          warn("cannot ask for the profile's lock (" + errorText(error) + "); playing as its owner");
+        }
         answered();
       });
     });
