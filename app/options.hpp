@@ -45,7 +45,8 @@ struct ParseResult {
 
 ParseResult parseOptions(const std::vector<std::string>& args);
 std::string usage();
-// The profile's default place: $XDG_DATA_HOME/zentra/profile.db, else ~/.local/share/zentra/profile.db.
+// The profile's default place: $XDG_DATA_HOME/zentra/profile.db, else ~/.local/share/zentra/profile.db;
+// in the browser /profile/profile.db, the folder the page keeps in IndexedDB.
 std::string defaultProfilePath();
 // Text from outside (a scene name on the command line or in a replay) as it may be printed: printable
 // ASCII as it is, quotes and backslashes escaped, every other byte as \xNN, so that no byte of it can
