@@ -85,7 +85,8 @@ Module.zentraPlatform = (() => {
     if (event.type === "pointerup" && event.pointerType === "mouse") return;  // its mousedown came first
     resumeAudio();
     if (pending) {
-      const { url, until } = pending;
+      // Plain fields, not a destructuring: the build's minifier drops that one.
+      const url = pending.url, until = pending.until;
       pending = null;
       if (performance.now() <= until) openNow(url);
     }

@@ -8,9 +8,12 @@
 
 namespace zen::http {
 
-// Why `url` is refused before any transfer, or empty when it passes: an http or https address with a
-// host, without a user name or password, spaces or control bytes.
+// Why `url` is refused before any transfer, or empty when it passes: an http or https address without
+// spaces or control bytes, whose host part does not start empty.
 std::string addressRefusal(std::string_view url);
+// For an address that passed addressRefusal, why its host part is refused: empty, starting with a port or
+// a dot, or carrying a user name or password. (The desktop's libcurl reads the host itself.)
+std::string hostRefusal(std::string_view url);
 
 // The error texts of a transfer that started.
 std::string tooLarge(size_t maxBytes);          // "larger than N bytes"

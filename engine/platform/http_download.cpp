@@ -279,7 +279,6 @@ size_t HttpDownloader::pending() const { return worker_->waiting.size(); }
 
 std::string HttpDownloader::refusal(std::string_view url) {
     if (std::string why = http::addressRefusal(url); !why.empty()) return why;
-    // Then libcurl's own reading of it: what it cannot parse, it would not fetch the way we checked.
     CURLU* parsed = curl_url();
     if (!parsed) return "the address could not be read";
     std::string why;

@@ -144,6 +144,9 @@ size_t HttpDownloader::pump() {
 
 size_t HttpDownloader::pending() const { return worker_->waiting.size(); }
 
-std::string HttpDownloader::refusal(std::string_view url) { return http::addressRefusal(url); }
+std::string HttpDownloader::refusal(std::string_view url) {
+    if (std::string why = http::addressRefusal(url); !why.empty()) return why;
+    return http::hostRefusal(url);
+}
 
 }  // namespace zen
