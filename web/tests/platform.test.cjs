@@ -128,6 +128,9 @@ function pictureServer() {
         res.on("close", () => { seen.endlessClosed = true; });
         return more();
       }
+      case "/broken.png":  // a picture's header over damaged data
+        res.writeHead(200, { ...open, "Content-Type": "image/png" });
+        return res.end(Buffer.concat([picture.subarray(0, 33), Buffer.alloc(200, 0x5a)]));
       case "/page.png":
         res.writeHead(200, { ...open, "Content-Type": "text/html" });
         return res.end("<!doctype html><title>not a picture</title>".repeat(20));
@@ -182,6 +185,7 @@ module.exports = [
           { url: `${base}/me.png`, want: /^ok 16x12 \d+$/ },
           { url: `${base}/endless.png`, want: new RegExp(`^failed: larger than ${maxBytes} bytes$`) },
           { url: `${base}/page.png`, want: /^failed: not a usable picture/ },
+          { url: `${base}/broken.png`, want: /^failed: not a usable picture/ },
           { url: `${base}/gone.png`, want: /^failed: the server answered HTTP 404$/ },
           { url: `${base}/slow.png`, want: /^failed: timed out after 2 s$/ },
           { url: `${base}/private.png`, want: /^failed: the browser could not fetch it/ },
@@ -333,6 +337,16 @@ module.exports = [
       await until(t, page, "window.zentraVibrations.length > 0", 3000, "buying a gun without the cash did not vibrate");
       t.check(JSON.stringify(await quietly(page, "window.zentraVibrations")) === "[400]", "the vibration is not one 400 ms buzz");
       await t.shot(page, "need-cash");
+
+      // An address asked for long after any tap waits for the next one and opens from inside it.
+      await t.pause(5500);  // past the browser's grace for the last tap
+      const later = "https://example.invalid/later";
+      t.check(await quietly(page, `Module.zentraPlatform.openUrl("${later}")`) === 2, "the late address did not wait for a tap");
+      const openedLater = new Promise((done) => t.browser.on("targetcreated", (target) => {
+        if (target.type() === "page" && target.url() === later) done(target);
+      }));
+      await t.tap(page, 0.5, 0.9);  // below the card
+      t.check(await Promise.race([openedLater, t.pause(5000).then(() => null)]), "the late address did not open on the next tap");
     },
   },
   {
