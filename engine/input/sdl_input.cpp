@@ -55,6 +55,20 @@ int mouseIndex(uint8_t sdlButton) {
 }
 }  // namespace
 
+vec2 SdlKeyboardMouse::windowToScreen(vec2 point, ivec2 windowSize, ivec2 screen) {
+    if (windowSize.x <= 0 || windowSize.y <= 0 || screen.x <= 0 || screen.y <= 0 || windowSize == screen) return point;
+    return point * (vec2{screen} / vec2{windowSize});
+}
+
+vec2 SdlKeyboardMouse::toScreen(int x, int y, uint32_t windowId) const {
+    const vec2 point{static_cast<float>(x), static_cast<float>(y)};
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    if (!window) return point;
+    ivec2 size{0};
+    SDL_GetWindowSize(window, &size.x, &size.y);
+    return windowToScreen(point, size, app_.screenSize());
+}
+
 void SdlKeyboardMouse::releaseAll() {
     keys_.reset();
     for (int b = 0; b < 3; ++b) {
@@ -79,7 +93,7 @@ void SdlKeyboardMouse::handleEvent(const SDL_Event& e) {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // the touch device reports fingers itself
             delta_ += vec2{static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)};
             if (app_.cursorLocked()) break;
-            position_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+            position_ = toScreen(e.motion.x, e.motion.y, e.motion.windowID);
             hasPosition_ = true;
             pointers_.push_back({0, PointerEvent::Phase::Move, position_});
             for (int b = 1; b < 3; ++b)
@@ -95,7 +109,7 @@ void SdlKeyboardMouse::handleEvent(const SDL_Event& e) {
             mouse_[b] = down;
             if (down) mousePressed_[b] = true;
             if (app_.cursorLocked()) break;
-            position_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+            position_ = toScreen(e.button.x, e.button.y, e.button.windowID);
             hasPosition_ = true;
             pointers_.push_back({b, down ? PointerEvent::Phase::Down : PointerEvent::Phase::Up, position_});
             break;

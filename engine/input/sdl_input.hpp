@@ -30,9 +30,14 @@ public:
 
     // The SDL scancode's key, or Key::None.
     static Key keyForScancode(int scancode);
+    // A point in the window's units (SDL's mouse coordinates) in the screen's pixels. A window on a dense
+    // screen (a browser page on a phone or a laptop with a device-pixel ratio above 1) counts fewer units
+    // than it has pixels; elsewhere the two are the same and the point stays as it is.
+    static vec2 windowToScreen(vec2 point, ivec2 windowSize, ivec2 screen);
 
 private:
     void releaseAll();
+    vec2 toScreen(int x, int y, uint32_t windowId) const;
 
     const AppServices& app_;
 #ifdef __EMSCRIPTEN__

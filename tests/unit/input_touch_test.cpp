@@ -244,6 +244,28 @@ TEST(InputSdl, KeyboardAndMouseFeedKeysButtonsLookAndPointers) {
     EXPECT_FALSE(f6.mouseButtons[1]);
 }
 
+// SDL's mouse counts in the window's units; the game's pointers are in the screen's pixels, which a dense
+// screen has more of (a phone's browser page at a device-pixel ratio of 2.625, a laptop at 2).
+TEST(InputSdl, MousePointsInWindowUnitsBecomeScreenPixels) {
+    struct Case {
+        vec2 point;
+        ivec2 window, screen;
+        vec2 expected;
+    };
+    const Case cases[] = {
+        {{572, 325}, {915, 412}, {2402, 1082}, {572 * 2402 / 915.0f, 325 * 1082 / 412.0f}},
+        {{100, 50}, {640, 360}, {1280, 720}, {200, 100}},
+        {{100, 50}, {1280, 720}, {1280, 720}, {100, 50}},  // the desktop's usual window: unchanged
+        {{100, 50}, {0, 0}, {1280, 720}, {100, 50}},       // nothing known of the window
+        {{100, 50}, {640, 360}, {0, 0}, {100, 50}},
+    };
+    for (const Case& c : cases) {
+        const vec2 got = SdlKeyboardMouse::windowToScreen(c.point, c.window, c.screen);
+        EXPECT_NEAR(got.x, c.expected.x, 1e-3f) << c.window.x << "x" << c.window.y;
+        EXPECT_NEAR(got.y, c.expected.y, 1e-3f) << c.window.x << "x" << c.window.y;
+    }
+}
+
 TEST(InputSdl, FingersBecomePointersFrom100InPixels) {
     HeadlessServices app;
     app.setScreenSize({1000, 500});
