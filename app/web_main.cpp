@@ -12,8 +12,6 @@
 #include "app/options.hpp"
 #include "app/session.hpp"
 #include "app/state_probe.hpp"
-#include "engine/core/world.hpp"
-#include "game/player/characterControls.hpp"
 
 namespace {
 
@@ -39,25 +37,6 @@ EM_JS(void, zentraPublishState, (const char* scene, double frame, bool inMatch, 
 });
 // clang-format on
 
-// zentraState.position: where the player stands, in metres ([x, y, z]), so a test sees the player walk;
-// kept from the last match outside one.
-// clang-format off
-EM_JS(void, zentraPublishPlace, (float x, float y, float z), {
-    if (window.zentraState) window.zentraState.position = [x, y, z];
-});
-// clang-format on
-
-void publishPlace() {
-    zen::World* world = session ? session->world() : nullptr;
-    if (!world || world->countObjectsOfType<zen::characterControls>() == 0) return;
-    for (zen::characterControls* c : world->findObjectsOfType<zen::characterControls>())
-        if (c->enabled() && !c->isDead()) {
-            const zen::vec3 p = c->gameObject().transform().position();
-            zentraPublishPlace(p.x, p.y, p.z);
-            return;
-        }
-}
-
 // window.zentraState: what the game shows, for the page's tests and tools. One object, refreshed in place
 // after every frame; the scene's name crosses over only when it changes.
 void publishState() {
@@ -70,7 +49,6 @@ void publishState() {
     }
     zentraPublishState(scene, static_cast<double>(s.frame), s.inMatch, s.paused, s.shotsFired, s.hits, s.kills,
                        s.cash, s.health, s.yaw, s.pitch, s.fps);
-    publishPlace();
 }
 
 // The canvas fills the page: the game draws at the page's size in device pixels, so text stays sharp on

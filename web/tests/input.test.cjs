@@ -93,7 +93,6 @@ async function holdFor(t, page, ms) {
 }
 
 const turn = (from, to) => ((to - from + 540) % 360) - 180;
-const distance = (a, b) => (a && b ? Math.hypot(b[0] - a[0], b[2] - a[2]) : 0);
 const point = (p, id, dx = 0, dy = 0) => ({ x: p.x + dx, y: p.y + dy, id });
 
 // A fake pad in the browser's gamepad list, there before the game starts: SDL reads the list each frame
@@ -121,6 +120,7 @@ module.exports = [
       await t.shot(page, "match");
 
       // The stick pushed forward, a drag to the right in the look area, the fire button held: all at once.
+      // (The player holds its spot in this game; the stick shows in the picture, pushed up.)
       const s0 = await state(page);
       const S = 1, L = 2, F = 3;
       await t.touch(page, "touchStart", [point(touchAt.stick, S)]);
@@ -136,8 +136,7 @@ module.exports = [
       const s1 = await state(page);
       await t.touch(page, "touchEnd", []);
       const yaw = turn(s0.yaw, s1.yaw);
-      const walked = distance(s0.position, s1.position);
-      t.note(`with three fingers down: ${s1.shotsFired - s0.shotsFired} shots, view turned ${yaw.toFixed(1)} deg, walked ${walked.toFixed(2)} m`);
+      t.note(`with three fingers down: ${s1.shotsFired - s0.shotsFired} shots, view turned ${yaw.toFixed(1)} deg`);
       t.check(s1.inMatch, "the match ended under three fingers");
       t.check(s1.shotsFired > s0.shotsFired, "the held fire button fired no shot while the stick and look were held too");
       t.check(yaw > 3, `a drag to the right in the look area turned the view by ${yaw.toFixed(1)} deg, not to the right`);
