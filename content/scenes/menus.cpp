@@ -496,6 +496,7 @@ void buildControlsPage(GameObject& screen, const Ref<AudioSource>& click) {
            &ControlsSettings::SetPadLookSpeed);
 
     label(card, "GyroHead", "GYRO AIM", 24, {0, 0}, {col[2] + 140, 100}, {280, 36}, TextAnchor::MiddleLeft, kAccent, true);
+    page.gyroNote = &label(card, "GyroNote", "", 20, {0, 0}, {col[2] + 225, 100}, {170, 36}, TextAnchor::MiddleRight, kAccent);
     const std::vector<Toggle*> gyro = choices(
         card, "GyroGroup", {{"GyroOff", "Off"}, {"GyroWhileAiming", "While aiming"}, {"GyroWhileButton", "While button held"}},
         {col[2], 150}, w, true);
