@@ -598,6 +598,10 @@ int Session::finish() {
     return exitCode_;
 }
 
+World* Session::world() {
+    return state_ && state_->world ? &*state_->world : nullptr;
+}
+
 int Session::framesPerSecondCap() const {
     if (!state_) return 0;
     return state_->pacerRead ? state_->pacer.framesPerSecondCap() : ComfortSettings::framesPerSecondCap();

@@ -5,6 +5,10 @@
 
 #include "app/options.hpp"
 
+namespace zen {
+class World;
+}
+
 namespace zen::app {
 
 class Session {
@@ -27,6 +31,10 @@ public:
     // The player's frame-rate cap (0: none), for a platform that paces frames itself. Re-read from the
     // settings about once a second, as the desktop loop does.
     int framesPerSecondCap() const;
+
+    // The running world, for a platform that watches the game (the browser's published state); null
+    // once the session is finished.
+    World* world();
 
     // A session that was never finished is finished here, so that a recording is still closed properly.
     ~Session();

@@ -11,10 +11,45 @@
 
 #include "app/options.hpp"
 #include "app/session.hpp"
+#include "app/state_probe.hpp"
 
 namespace {
 
 std::unique_ptr<zen::app::Session> session;
+std::unique_ptr<zen::app::StateProbe> probe;
+std::string publishedScene;
+
+// The page's side of the published state. The gamepads are the browser's own list, counted about twice a
+// second.
+// clang-format off
+EM_JS(void, zentraPublishState, (const char* scene, double frame, bool inMatch, bool paused, int shotsFired,
+                                 int hits, int kills, int cash, int health, float yaw, float pitch, float fps), {
+    var s = window.zentraState || (window.zentraState = {});
+    if (scene) s.scene = UTF8ToString(scene);
+    s.frame = frame; s.inMatch = !!inMatch; s.paused = !!paused; s.shotsFired = shotsFired; s.hits = hits;
+    s.kills = kills; s.cash = cash; s.health = health; s.yaw = yaw; s.pitch = pitch; s.fps = fps;
+    if (s.gamepads === undefined || frame % 30 == 0) {
+        var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+        var n = 0;
+        for (var i = 0; i < pads.length; i++) if (pads[i] && pads[i].connected) n++;
+        s.gamepads = n;
+    }
+});
+// clang-format on
+
+// window.zentraState: what the game shows, for the page's tests and tools. One object, refreshed in place
+// after every frame; the scene's name crosses over only when it changes.
+void publishState() {
+    if (!probe) return;
+    const zen::app::GameState& s = probe->update(emscripten_get_now() / 1000.0);
+    const char* scene = nullptr;
+    if (s.scene != publishedScene) {
+        publishedScene = s.scene;
+        scene = publishedScene.c_str();
+    }
+    zentraPublishState(scene, static_cast<double>(s.frame), s.inMatch, s.paused, s.shotsFired, s.hits, s.kills,
+                       s.cash, s.health, s.yaw, s.pitch, s.fps);
+}
 
 // The canvas fills the page: the game draws at the page's size in device pixels, so text stays sharp on
 // a phone's dense screen.
@@ -55,8 +90,12 @@ bool frameIsDue() {
 
 void frame() {
     if (session && !frameIsDue()) return;
-    if (session && session->frame()) return;
+    if (session && session->frame()) {
+        publishState();
+        return;
+    }
     emscripten_cancel_main_loop();
+    probe.reset();
     const int exitCode = session ? session->finish() : 1;
     session.reset();
     std::printf("zentra: the game ended (status %d)\n", exitCode);
@@ -88,6 +127,8 @@ int main(int argc, char** argv) {
         tellPageTheExit(exitCode);
         return exitCode;
     }
+    if (zen::World* world = session->world()) probe = std::make_unique<zen::app::StateProbe>(*world);
+    publishState();
     tellPage("onZentraStarted()");
     // 0 frames per second: one frame per animation frame of the page. The call does not return; main's
     // stack is dropped and the runtime stays alive for the frames.
