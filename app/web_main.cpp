@@ -178,9 +178,11 @@ bool frameIsDue() {
 }
 
 // The autopilot plays as fast as the page allows, in the same fixed steps as a headless run: as many
-// frames as fit in a slice of each animation frame, only the last of them drawn.
+// frames as fit in a slice of each animation frame, only the last of them drawn. Drawing a frame at a
+// phone's size costs far more than running one, so the slice is long: a few pictures a second are
+// enough to watch it by.
 bool fastForward = false;
-constexpr double kFastSliceMs = 25;
+constexpr double kFastSliceMs = 200;
 double hiddenFrameMs = 1;  // what a frame that is not drawn costs, roughly
 
 bool runFrames() {
