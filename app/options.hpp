@@ -36,6 +36,10 @@ struct Options {
     // The platform calls each frame when it is due (a browser's animation frame): a frame never waits for
     // the frame-rate cap or a replay's recorded pace. Not a command-line option.
     bool pacedByPlatform = false;
+    // Every frame is a fixed sixtieth of a second of game time, however long it took: a run that is
+    // played faster than real time (the browser's autopilot) goes exactly as it does headless. Not a
+    // command-line option.
+    bool fixedFrameTime = false;
 };
 
 struct ParseResult {

@@ -446,7 +446,7 @@ bool Session::State::step() {
         dt = current.dt;
         frameClock->set(current.clockTicks);
         frameServices->apply(current);
-    } else if (window) {
+    } else if (window && !options.fixedFrameTime) {
         const auto now = std::chrono::steady_clock::now();
         dt = frame == 0 ? fixedFrame : std::chrono::duration<float>(now - last).count();
         last = now;
@@ -591,8 +591,9 @@ std::unique_ptr<Session> Session::start(const Options& options, int& exitCode) {
     return std::unique_ptr<Session>(new Session(std::move(state)));
 }
 
-bool Session::frame() {
+bool Session::frame(bool show) {
     if (!state_ || state_->ended) return false;
+    if (state_->renderer) state_->renderer->setPresenting(show);
     if (!state_->step()) state_->ended = true;
     return !state_->ended;
 }
