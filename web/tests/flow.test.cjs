@@ -56,8 +56,9 @@ module.exports = [{
         held[1] = { x: fire.x, y: fire.y, id: 2 };
       }
       await t.fingers(page, held);
-      await t.pause(60);
-      const s = await t.state(page);
+      // The game sees the move before the next look: on a slow machine a frame takes long, and moves
+      // sent faster than frames come would pile up into one turn far past the opponent.
+      const s = await t.nextFrames(page, s0.frame, 2);
       if (!hit && s.hits > 0) {
         hit = s;
         await t.shot(page, "opponent-hit");

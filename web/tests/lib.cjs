@@ -115,6 +115,16 @@ class TestKit {
     }
   }
 
+  // The state once `count` frames have passed since `frame` (or after two seconds, whatever came).
+  async nextFrames(page, frame, count = 1) {
+    const until = Date.now() + 2000;
+    for (;;) {
+      const s = await this.state(page);
+      if ((s && s.frame >= frame + count) || Date.now() > until) return s;
+      await pause(15);
+    }
+  }
+
   // Where the game says a finger would press `what` now, in CSS pixels: a control by name or path
   // ("NameDialog/Card/OK"), "stick", or a touch button's label ("FIRE"). Null while it is not on the
   // screen or takes no taps.
