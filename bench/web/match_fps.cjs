@@ -105,9 +105,10 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.lengt
       await kit.waitStarted(page);
       await kit.pause(o.warmup * 1000);
       const r = await page.evaluate(measure, o.seconds);
-      if (o.shot) await page.screenshot({ path: o.shot.replace(/\.png$/, "") + `-${i}-${query.autopilot ? "match" : "menus"}.png` });
+      const label = query.autopilot || query.scene || "menus";
+      if (o.shot) await page.screenshot({ path: o.shot.replace(/\.png$/, "") + `-${i}-${label}.png` });
       const quality = kit.gameLog.slice(logFrom).filter((l) => /keeping up with/.test(l)).pop() || "";
-      const what = `${o.targets[i]} ${query.autopilot || query.scene || "menus"}`;
+      const what = `${o.targets[i]} ${label}`;
       console.log(`${what} canvas ${r.canvas}: ${r.fps.toFixed(1)} fps, game frame median ${r.median.toFixed(1)} ms, ` +
                   `p90 ${r.p90.toFixed(1)} ms${quality ? "; last " + quality.replace(/^.*render: /, "") : ""}`);
       if (!results.has(what)) results.set(what, []);
