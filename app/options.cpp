@@ -191,9 +191,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
 }
 
 std::string defaultProfilePath() {
+#ifdef __EMSCRIPTEN__
+    // The folder web/profile.js keeps in the browser's IndexedDB.
+    return "/profile/profile.db";
+#else
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/zentra/profile.db";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/zentra/profile.db";
     return "zentra-profile.db";
+#endif
 }
 
 std::string escapeForMessage(std::string_view text) {

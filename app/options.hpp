@@ -36,6 +36,10 @@ struct Options {
     // The platform calls each frame when it is due (a browser's animation frame): a frame never waits for
     // the frame-rate cap or a replay's recorded pace. Not a command-line option.
     bool pacedByPlatform = false;
+    // Every frame is a fixed sixtieth of a second of game time, however long it took: a run that is
+    // played faster than real time (the browser's autopilot) goes exactly as it does headless. Not a
+    // command-line option.
+    bool fixedFrameTime = false;
 };
 
 struct ParseResult {
@@ -45,7 +49,8 @@ struct ParseResult {
 
 ParseResult parseOptions(const std::vector<std::string>& args);
 std::string usage();
-// The profile's default place: $XDG_DATA_HOME/zentra/profile.db, else ~/.local/share/zentra/profile.db.
+// The profile's default place: $XDG_DATA_HOME/zentra/profile.db, else ~/.local/share/zentra/profile.db;
+// in the browser /profile/profile.db, the folder the page keeps in IndexedDB.
 std::string defaultProfilePath();
 // Text from outside (a scene name on the command line or in a replay) as it may be printed: printable
 // ASCII as it is, quotes and backslashes escaped, every other byte as \xNN, so that no byte of it can

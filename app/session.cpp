@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/autopilot.hpp"
+#include "app/profile_commands.hpp"
 #include "app/replay.hpp"
 #include "content/content.hpp"
 #include "engine/anim/animation.hpp"
@@ -198,6 +199,9 @@ struct Session::State {
     std::optional<AutopilotMode> autopilotMode;
     ivec2 size{};
     uint64_t worldSeed = 0;
+#ifdef __EMSCRIPTEN__
+    std::optional<ProfileBackupResult> stagedImport;  // what the start applied, for the settings screen
+#endif
     uint64_t pilotSeed = 0;
 
     std::unique_ptr<ReplayWriter> recorder;
@@ -283,6 +287,10 @@ int Session::State::open() {
                 return 2;
             }
         }
+#ifdef __EMSCRIPTEN__
+        // An import accepted in the last visit of the page replaces the profile before the store opens it.
+        stagedImport = applyStagedImport(profilePath);
+#endif
         zen::profile::useStore(SqlitePrefStore::open(profilePath));
     }
 
@@ -337,6 +345,10 @@ int Session::State::open() {
     }
     if (window) {
         live = std::make_shared<SdlServices>(*window);
+#ifdef __EMSCRIPTEN__
+        // The browser has no command line for the profile's copies: the settings screen offers them.
+        if (!replay) live->setProfileFiles(browserProfileFiles(profilePath, std::move(stagedImport)));
+#endif
         if (framed) {
             frameServices = std::make_shared<FrameServices>(live.get(), replay != nullptr);
             w.setApp(frameServices);
@@ -434,7 +446,7 @@ bool Session::State::step() {
         dt = current.dt;
         frameClock->set(current.clockTicks);
         frameServices->apply(current);
-    } else if (window) {
+    } else if (window && !options.fixedFrameTime) {
         const auto now = std::chrono::steady_clock::now();
         dt = frame == 0 ? fixedFrame : std::chrono::duration<float>(now - last).count();
         last = now;
@@ -579,8 +591,9 @@ std::unique_ptr<Session> Session::start(const Options& options, int& exitCode) {
     return std::unique_ptr<Session>(new Session(std::move(state)));
 }
 
-bool Session::frame() {
+bool Session::frame(bool show) {
     if (!state_ || state_->ended) return false;
+    if (state_->renderer) state_->renderer->setPresenting(show);
     if (!state_->step()) state_->ended = true;
     return !state_->ended;
 }
@@ -596,6 +609,10 @@ int Session::finish() {
     exitCode_ = state_->close();
     state_.reset();
     return exitCode_;
+}
+
+World* Session::world() {
+    return state_ && state_->world ? &*state_->world : nullptr;
 }
 
 int Session::framesPerSecondCap() const {

@@ -5,6 +5,10 @@
 
 #include "app/options.hpp"
 
+namespace zen {
+class World;
+}
+
 namespace zen::app {
 
 class Session {
@@ -17,7 +21,9 @@ public:
     // Runs one frame: input, the world's step, recording or replay, the picture and its swap, the
     // screenshot on the last frame, and (unless the options say the platform paces frames) the wait for
     // the next frame. False once the game has ended; later calls do nothing and return false.
-    bool frame();
+    // `show` false runs the frame without drawing it (a run played faster than it is watched draws only
+    // the last frame of each batch).
+    bool frame(bool show = true);
 
     // Ends the run: the autopilot's summary, the end of a recording, the replay's verdict, then everything
     // is torn down (the world before the window). Returns the process exit status. Called before the game
@@ -27,6 +33,10 @@ public:
     // The player's frame-rate cap (0: none), for a platform that paces frames itself. Re-read from the
     // settings about once a second, as the desktop loop does.
     int framesPerSecondCap() const;
+
+    // The running world, for a platform that watches the game (the browser's published state); null
+    // once the session is finished.
+    World* world();
 
     // A session that was never finished is finished here, so that a recording is still closed properly.
     ~Session();

@@ -25,6 +25,7 @@
 #include "game/menus/NameManager.hpp"
 #include "game/menus/SenstivitySettings.hpp"
 #include "game/menus/PrivacyPolicy.hpp"
+#include "game/menus/ProfileFilesSettings.hpp"
 #include "game/menus/RateUs.hpp"
 #include "game/menus/Settings.hpp"
 #include "game/menus/SliderSettings.hpp"
@@ -495,6 +496,7 @@ void buildControlsPage(GameObject& screen, const Ref<AudioSource>& click) {
            &ControlsSettings::SetPadLookSpeed);
 
     label(card, "GyroHead", "GYRO AIM", 24, {0, 0}, {col[2] + 140, 100}, {280, 36}, TextAnchor::MiddleLeft, kAccent, true);
+    page.gyroNote = &label(card, "GyroNote", "", 20, {0, 0}, {col[2] + 225, 100}, {170, 36}, TextAnchor::MiddleRight, kAccent);
     const std::vector<Toggle*> gyro = choices(
         card, "GyroGroup", {{"GyroOff", "Off"}, {"GyroWhileAiming", "While aiming"}, {"GyroWhileButton", "While button held"}},
         {col[2], 150}, w, true);
@@ -1065,6 +1067,22 @@ void buildMenus(Scene& scene) {
            clickRef, 24);
     button(settingsScreen, "Controls", "CONTROLS", {1, 0}, {-130, 50}, {220, 64}, kButton, go(settingsPanelRef, controlsRef), clickRef);
     button(settingsScreen, "Display", "DISPLAY", {1, 0}, {-370, 50}, {220, 64}, kButton, go(settingsPanelRef, displayRef), clickRef);
+    // The profile as a file to keep and to bring back, where the platform offers it (the browser).
+    ProfileFilesSettings& profileFiles = settingsScreen.addComponent<ProfileFilesSettings>();
+    Ref<ProfileFilesSettings> profileFilesRef = profileFiles;
+    GameObject& importButton = button(settingsScreen, "ImportProfile", "IMPORT", {1, 0}, {-850, 50}, {220, 64}, kButton,
+                                      [profileFilesRef] { if (profileFilesRef) profileFilesRef->Import(); }).gameObject();
+    GameObject& exportButton = button(settingsScreen, "ExportProfile", "EXPORT", {1, 0}, {-610, 50}, {220, 64}, kButton,
+                                      [profileFilesRef] { if (profileFilesRef) profileFilesRef->Export(); }).gameObject();
+    Text& profileOutcome = label(setCard, "ProfileFileOutcome", "", 18, {1, 0}, {-200, 44}, {360, 60}, TextAnchor::MiddleCenter,
+                                 kText, true);
+    importButton.setActive(false);
+    exportButton.setActive(false);
+    profileOutcome.gameObject().setActive(false);
+    profileFiles.importButton = importButton;
+    profileFiles.exportButton = exportButton;
+    profileFiles.outcomeText = profileOutcome;
+    profileFiles.buttonAudioSource = click;
     button(controlsScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, go(controlsRef, settingsPanelRef), clickRef);
     button(displayScreen, "Back", "BACK", {0, 0}, {110, 50}, {180, 64}, kButton, go(displayRef, settingsPanelRef), clickRef);
 

@@ -152,6 +152,16 @@ void Input::tuneDevices(const DeviceTuning& tuning) {
     for (const auto& device : devices_) device->tune(tuning);
 }
 
+GyroPresence Input::gyroscope() const {
+    GyroPresence found = GyroPresence::Unknown;
+    for (const auto& device : devices_) {
+        const GyroPresence g = device->gyroscope();
+        if (g == GyroPresence::Present) return g;
+        if (g == GyroPresence::Absent) found = g;
+    }
+    return found;
+}
+
 void ScriptedDevice::releaseAll() {
     keys_.reset();
     for (bool& b : mouse_) b = false;

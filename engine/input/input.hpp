@@ -53,6 +53,10 @@ struct DeviceTuning {
     bool gyro = false;           // gyroscopes on (a sensor costs battery, so they are off at first)
 };
 
+// Whether there is a gyroscope to aim with. Known only once gyro aim is on and the devices have looked
+// (a browser may first have to ask the player).
+enum class GyroPresence { Unknown, Present, Absent };
+
 class InputDevice {
 public:
     virtual ~InputDevice() = default;
@@ -60,6 +64,8 @@ public:
     virtual void poll(InputFrame& frame, float unscaledDt) = 0;
     // Takes the player's settings; a device without such settings ignores them.
     virtual void tune(const DeviceTuning&) {}
+    // What this device knows of a gyroscope of its own; Unknown for a device that never has one.
+    virtual GyroPresence gyroscope() const { return GyroPresence::Unknown; }
 };
 
 class Input {
@@ -91,6 +97,8 @@ public:
     const std::vector<std::shared_ptr<InputDevice>>& devices() const { return devices_; }
     // Hands the player's settings to every device there is now.
     void tuneDevices(const DeviceTuning& tuning);
+    // Present when any device has a gyroscope on, Absent when those that looked found none.
+    GyroPresence gyroscope() const;
 
     // While the object behind `anchor` lives (a full-screen ad, say), the game sees no keys, buttons or
     // axes; pointer events and the pointer position still arrive, for the overlay's own buttons.

@@ -4,6 +4,11 @@
 
 #include <cmath>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
+
 #include "engine/platform/log.hpp"
 
 namespace zen {
@@ -50,6 +55,20 @@ int mouseIndex(uint8_t sdlButton) {
 }
 }  // namespace
 
+vec2 SdlKeyboardMouse::windowToScreen(vec2 point, ivec2 windowSize, ivec2 screen) {
+    if (windowSize.x <= 0 || windowSize.y <= 0 || screen.x <= 0 || screen.y <= 0 || windowSize == screen) return point;
+    return point * (vec2{screen} / vec2{windowSize});
+}
+
+vec2 SdlKeyboardMouse::toScreen(int x, int y, uint32_t windowId) const {
+    const vec2 point{static_cast<float>(x), static_cast<float>(y)};
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    if (!window) return point;
+    ivec2 size{0};
+    SDL_GetWindowSize(window, &size.x, &size.y);
+    return windowToScreen(point, size, app_.screenSize());
+}
+
 void SdlKeyboardMouse::releaseAll() {
     keys_.reset();
     for (int b = 0; b < 3; ++b) {
@@ -74,7 +93,7 @@ void SdlKeyboardMouse::handleEvent(const SDL_Event& e) {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // the touch device reports fingers itself
             delta_ += vec2{static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)};
             if (app_.cursorLocked()) break;
-            position_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+            position_ = toScreen(e.motion.x, e.motion.y, e.motion.windowID);
             hasPosition_ = true;
             pointers_.push_back({0, PointerEvent::Phase::Move, position_});
             for (int b = 1; b < 3; ++b)
@@ -90,7 +109,7 @@ void SdlKeyboardMouse::handleEvent(const SDL_Event& e) {
             mouse_[b] = down;
             if (down) mousePressed_[b] = true;
             if (app_.cursorLocked()) break;
-            position_ = {static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+            position_ = toScreen(e.button.x, e.button.y, e.button.windowID);
             hasPosition_ = true;
             pointers_.push_back({b, down ? PointerEvent::Phase::Down : PointerEvent::Phase::Up, position_});
             break;
@@ -105,13 +124,30 @@ void SdlKeyboardMouse::handleEvent(const SDL_Event& e) {
         case SDL_TEXTINPUT: text_ += e.text.text; break;
         case SDL_WINDOWEVENT:
             // Keys released while another window had focus never reach us: let go of everything.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN) releaseAll();
+#ifdef __EMSCRIPTEN__
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+                pageFocused_ = false;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+                pageFocused_ = true;
+#endif
             break;
         default: break;
     }
 }
 
 void SdlKeyboardMouse::poll(InputFrame& frame, float) {
+#ifdef __EMSCRIPTEN__
+    // A browser lets go of the pointer lock on Esc by itself, and the page never sees that key. While the
+    // game holds the cursor, that is the player asking for the pause, as Esc does on the desktop. A lock
+    // lost with the page's focus is the focus-loss pause's business.
+    EmscriptenPointerlockChangeEvent lock{};
+    const bool pageHasLock =
+        emscripten_get_pointerlock_status(&lock) == EMSCRIPTEN_RESULT_SUCCESS && lock.isActive;
+    if (pageHadLock_ && !pageHasLock && pageFocused_ && app_.cursorLocked())
+        pressed_[static_cast<size_t>(Key::Escape)] = true;
+    pageHadLock_ = pageHasLock;
+#endif
     frame.keys |= keys_ | pressed_;
     for (int b = 0; b < 3; ++b) frame.mouseButtons[b] = frame.mouseButtons[b] || mouse_[b] || mousePressed_[b];
     if (hasPosition_) {
@@ -147,7 +183,18 @@ int SdlTouch::pointerFor(int64_t finger, bool create) {
     return id;
 }
 
+void SdlTouch::liftAll() {
+    for (const auto& [finger, id] : fingers_) pointers_.push_back({id, PointerEvent::Phase::Up, lastAt_[id]});
+    fingers_.clear();
+    lastAt_.clear();
+}
+
 void SdlTouch::handleEvent(const SDL_Event& e) {
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN)) {
+        liftAll();
+        return;
+    }
     if (e.type != SDL_FINGERDOWN && e.type != SDL_FINGERMOTION && e.type != SDL_FINGERUP) return;
     const ivec2 screen = app_.screenSize();
     const vec2 position{math::clamp01(e.tfinger.x) * static_cast<float>(screen.x),
@@ -157,12 +204,16 @@ void SdlTouch::handleEvent(const SDL_Event& e) {
         case SDL_FINGERDOWN: {
             if (fingers_.count(finger)) pointers_.push_back({fingers_[finger], PointerEvent::Phase::Up, position});
             fingers_.erase(finger);
-            pointers_.push_back({pointerFor(finger, true), PointerEvent::Phase::Down, position});
+            const int id = pointerFor(finger, true);
+            pointers_.push_back({id, PointerEvent::Phase::Down, position});
+            lastAt_[id] = position;
             break;
         }
         case SDL_FINGERMOTION: {
             const int id = pointerFor(finger, false);
-            if (id >= 0) pointers_.push_back({id, PointerEvent::Phase::Move, position});
+            if (id < 0) break;
+            pointers_.push_back({id, PointerEvent::Phase::Move, position});
+            lastAt_[id] = position;
             break;
         }
         case SDL_FINGERUP: {
@@ -170,6 +221,7 @@ void SdlTouch::handleEvent(const SDL_Event& e) {
             if (id < 0) break;
             pointers_.push_back({id, PointerEvent::Phase::Up, position});
             fingers_.erase(finger);
+            lastAt_.erase(id);
             break;
         }
         default: break;
@@ -295,6 +347,13 @@ void SdlGamepad::handleEvent(const SDL_Event& e) {
     }
 }
 
+GyroPresence SdlGamepad::gyroscope() const {
+    if (!gyroEnabled_) return GyroPresence::Unknown;
+    for (const auto& [id, pad] : pads_)
+        if (pad.hasGyro) return GyroPresence::Present;
+    return GyroPresence::Unknown;
+}
+
 void SdlGamepad::tune(const DeviceTuning& tuning) {
     deadZone = tuning.stickDeadZone;
     lookSpeedScale = tuning.lookSpeedScale;
@@ -348,7 +407,86 @@ void SdlGamepad::poll(InputFrame& frame, float unscaledDt) {
 
 // ---- the device's own gyroscope ----
 
+namespace {
+// The device's attitude for a browser's orientation reading: about z by alpha, then x' by beta, then
+// y'' by gamma.
+quat attitude(vec3 alphaBetaGamma) {
+    const vec3 r = alphaBetaGamma * math::deg2rad;
+    return glm::angleAxis(r.x, vec3{0, 0, 1}) * glm::angleAxis(r.y, vec3{1, 0, 0}) * glm::angleAxis(r.z, vec3{0, 1, 0});
+}
+}  // namespace
+
+vec3 SdlGyroscope::turnBetween(vec3 from, vec3 to) {
+    if (!std::isfinite(from.x + from.y + from.z + to.x + to.y + to.z)) return vec3{0};
+    // The rotation from the old attitude to the new, in the device's own axes.
+    quat d = glm::inverse(attitude(from)) * attitude(to);
+    if (d.w < 0) d = -d;  // the short way round
+    const vec3 v{d.x, d.y, d.z};
+    const float s = glm::length(v);
+    if (s < 1e-7f) return v * 2.0f;
+    return v / s * (2.0f * std::atan2(s, d.w));
+}
+
+void SdlGyroscope::screenAxes(int screenDegrees, vec3& right, vec3& up) {
+    // The sensor's axes belong to the device held upright (x right, y to the top edge); the view's right
+    // and up follow the way the screen is turned.
+    switch (((screenDegrees % 360) + 360) % 360) {
+        case 90: right = {0, -1, 0}; up = {1, 0, 0}; break;   // turned left: the right edge is up
+        case 270: right = {0, 1, 0}; up = {-1, 0, 0}; break;  // turned right: the left edge is up
+        case 180: right = {-1, 0, 0}; up = {0, -1, 0}; break;
+        default: right = math::right; up = math::up; break;
+    }
+}
+
 SdlGyroscope::~SdlGyroscope() { setEnabled(false); }
+
+#ifdef __EMSCRIPTEN__
+
+bool SdlGyroscope::enabled() const { return pageOn_; }
+
+void SdlGyroscope::setEnabled(bool on) {
+    if (on == pageOn_) return;
+    pageOn_ = on;
+    lastCount_ = 0;
+    if (on) {
+        for (double& v : page_) v = 0;
+        log::info("Gyro aim on: listening to the device's orientation");
+    }
+    const int index = on ? static_cast<int>(reinterpret_cast<uintptr_t>(page_) / sizeof(double)) : 0;
+    // clang-format off
+    EM_ASM({ if (Module.zentraMotion) Module.zentraMotion.enable($0); }, index);
+    // clang-format on
+}
+
+GyroPresence SdlGyroscope::gyroscope() const {
+    if (!pageOn_) return GyroPresence::Unknown;
+    if (page_[0] == 1) return GyroPresence::Present;
+    return page_[0] == 2 ? GyroPresence::Absent : GyroPresence::Unknown;
+}
+
+void SdlGyroscope::poll(InputFrame& frame, float) {
+    if (!pageOn_ || page_[1] == lastCount_) return;
+    const vec3 reading{static_cast<float>(page_[2]), static_cast<float>(page_[3]), static_cast<float>(page_[4])};
+    const bool first = lastCount_ == 0;
+    lastCount_ = page_[1];
+    const vec3 from = lastReading_;
+    lastReading_ = reading;
+    if (first) return;  // the first reading is where the device is, not a turn
+    vec3 right, up;
+    screenAxes(static_cast<int>(page_[5]), right, up);
+    const vec2 turn = lookFromRate(turnBetween(from, reading), right, up, 1.0f);
+    frame.deltaAxes["Gyro X"] += turn.x;
+    frame.deltaAxes["Gyro Y"] += turn.y;
+}
+
+#else
+
+bool SdlGyroscope::enabled() const { return sensor_ != nullptr; }
+
+GyroPresence SdlGyroscope::gyroscope() const {
+    if (sensor_) return GyroPresence::Present;
+    return searched_ ? GyroPresence::Absent : GyroPresence::Unknown;
+}
 
 void SdlGyroscope::setEnabled(bool on) {
     if (!on) {
@@ -388,18 +526,20 @@ void SdlGyroscope::poll(InputFrame& frame, float unscaledDt) {
     SDL_SensorUpdate();
     float rate[3] = {0, 0, 0};
     if (SDL_SensorGetData(static_cast<SDL_Sensor*>(sensor_), rate, 3) != 0) return;
-    // The sensor's axes belong to the device held upright (x right, y to the top edge); the view's right
-    // and up follow the way the screen is turned.
-    vec3 right = math::right, up = math::up;
+    int degrees = 0;
     switch (SDL_GetDisplayOrientation(0)) {
-        case SDL_ORIENTATION_LANDSCAPE: right = {0, -1, 0}; up = {1, 0, 0}; break;         // right edge up
-        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: right = {0, 1, 0}; up = {-1, 0, 0}; break;  // left edge up
-        case SDL_ORIENTATION_PORTRAIT_FLIPPED: right = {-1, 0, 0}; up = {0, -1, 0}; break;
+        case SDL_ORIENTATION_LANDSCAPE: degrees = 90; break;          // right edge up
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: degrees = 270; break;  // left edge up
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED: degrees = 180; break;
         default: break;
     }
+    vec3 right, up;
+    screenAxes(degrees, right, up);
     const vec2 turn = lookFromRate({rate[0], rate[1], rate[2]}, right, up, unscaledDt);
     frame.deltaAxes["Gyro X"] += turn.x;
     frame.deltaAxes["Gyro Y"] += turn.y;
 }
+
+#endif
 
 }  // namespace zen

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/platform/http_checks.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/platform/services.hpp"
 
@@ -62,8 +63,6 @@ size_t receive(char* data, size_t size, size_t count, void* user) {
     t.body.insert(t.body.end(), data, data + n);
     return n;
 }
-
-std::string seconds(double s) { return fmt::format("{:g} s", s); }
 
 }  // namespace
 
@@ -192,15 +191,15 @@ void HttpDownloader::Worker::finish(CURLMsg& message) {
         r.ok = true;
         r.body = std::move(t->body);
     } else if (rc == CURLE_OK || rc == CURLE_HTTP_RETURNED_ERROR) {
-        r.error = fmt::format("the server answered HTTP {}", r.status);
+        r.error = http::serverAnswered(r.status);
     } else if (t->overLimit || rc == CURLE_FILESIZE_EXCEEDED) {
-        r.error = fmt::format("larger than {} bytes", t->limits.maxBytes);
+        r.error = http::tooLarge(t->limits.maxBytes);
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {
-        r.error = fmt::format("timed out after {}", seconds(t->limits.timeoutSeconds));
+        r.error = http::timedOut(t->limits.timeoutSeconds);
     } else if (rc == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0) {
-        r.error = "redirected to an address that is not http or https";
+        r.error = http::kRedirectedAway;
     } else if (rc == CURLE_TOO_MANY_REDIRECTS) {
-        r.error = fmt::format("more than {} redirects", t->limits.maxRedirects);
+        r.error = http::tooManyRedirects(t->limits.maxRedirects);
     } else {
         r.error = t->errorText[0] ? std::string(t->errorText) : std::string(curl_easy_strerror(rc));
     }
@@ -279,11 +278,7 @@ size_t HttpDownloader::pump() {
 size_t HttpDownloader::pending() const { return worker_->waiting.size(); }
 
 std::string HttpDownloader::refusal(std::string_view url) {
-    if (!AppServices::isWebAddress(url)) return "only http and https addresses without spaces are fetched";
-    // libcurl reads "http:///name" as the host "name"; an address without a host is a mistake, not a guess.
-    const size_t authority = url.find("://") + 3;
-    if (authority >= url.size() || std::string_view("/?#\\").find(url[authority]) != std::string_view::npos)
-        return "the address has no host";
+    if (std::string why = http::addressRefusal(url); !why.empty()) return why;
     CURLU* parsed = curl_url();
     if (!parsed) return "the address could not be read";
     std::string why;

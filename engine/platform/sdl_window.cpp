@@ -4,9 +4,34 @@
 
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/platform/log.hpp"
 
 namespace zen {
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The page's side of these services is web/platform.js; without it (a page of someone else's) they do
+// nothing rather than fail.
+// clang-format off
+EM_JS(int, zen_page_away_state, (), {
+    const p = Module.zentraPlatform;
+    return p ? p.awayState() : 0;
+});
+EM_JS(void, zen_page_vibrate, (int ms), {
+    const p = Module.zentraPlatform;
+    if (p) p.vibrate(ms);
+});
+EM_JS(int, zen_page_open_url, (const char* url), {
+    const p = Module.zentraPlatform;
+    return p ? p.openUrl(UTF8ToString(url)) : 0;
+});
+// clang-format on
+}  // namespace
+#endif
 
 std::unique_ptr<SdlWindow> SdlWindow::create(const Settings& settings) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
@@ -91,8 +116,33 @@ bool SdlWindow::pollEvents() {
         }
         for (const auto& listener : listeners_) listener(e);
     }
+#ifdef __EMSCRIPTEN__
+    watchPage();
+#endif
     return !closed_;
 }
+
+#ifdef __EMSCRIPTEN__
+// A hidden page (or a phone held upright) is the browser's background: the app is out of the foreground.
+// A hidden page gets no frames, so the page counts each stretch out of sight and a stretch that is over by
+// the next frame still reads as a loss and a return.
+void SdlWindow::watchPage() {
+    const int state = zen_page_away_state();
+    const int stretches = state >> 1;
+    const bool away = (state & 1) != 0;
+    if (!pageWatched_) {
+        pageWatched_ = true;
+        pageAwayCount_ = stretches;
+        if (away) setFocusState(windowFocused_, false);
+        return;
+    }
+    if (stretches != pageAwayCount_) {
+        pageAwayCount_ = stretches;
+        setFocusState(windowFocused_, false);
+    }
+    if (away != !foreground_) setFocusState(windowFocused_, !away);
+}
+#endif
 
 void SdlWindow::setFocusState(bool windowFocused, bool foreground) {
     const bool before = hasFocus();
@@ -159,6 +209,10 @@ void SdlServices::setCursorVisible(bool visible) {
 }
 
 void SdlServices::vibrate() {
+#ifdef __EMSCRIPTEN__
+    // The page's vibration where the browser has one; elsewhere nothing, as a phone without a motor.
+    zen_page_vibrate(400);
+#else
     if (!hapticTried_) {
         hapticTried_ = true;
         if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
@@ -172,14 +226,24 @@ void SdlServices::vibrate() {
     }
     if (haptic_ && SDL_HapticRumblePlay(static_cast<SDL_Haptic*>(haptic_), 0.75f, 400) == 0) return;
     log::info("vibrate: this device has no rumble");
+#endif
 }
 
 bool SdlServices::openWebAddress(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+    // A new tab; the game keeps running in its own.
+    switch (zen_page_open_url(url.c_str())) {
+        case 1: return true;
+        case 2: log::info("\"{}\" opens in a new tab on the next tap", url); return true;
+        default: log::warn("could not open \"{}\" in a new tab", url); return false;
+    }
+#else
     if (SDL_OpenURL(url.c_str()) != 0) {
         log::warn("could not open \"{}\": {}", url, SDL_GetError());
         return false;
     }
     return true;
+#endif
 }
 
 void SdlWindow::setTextInput(bool on) {

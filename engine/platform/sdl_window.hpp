@@ -53,6 +53,11 @@ public:
 
 private:
     void setFocusState(bool windowFocused, bool foreground);
+#ifdef __EMSCRIPTEN__
+    void watchPage();
+    bool pageWatched_ = false;
+    int pageAwayCount_ = 0;
+#endif
 
     SdlWindow() = default;
     SDL_Window* window_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // What the game asks of the device: quit, open an address, vibrate, the cursor, the screen.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,26 @@ namespace zen {
 struct SafeInsets {
     float left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const SafeInsets&) const = default;
+};
+
+// Copies of the profile as files the player keeps and brings back, from within the game. Offered where
+// the platform has no command line for it (the browser: a download and an upload); the desktop offers
+// none, its players keep --export-profile and --import-profile.
+class ProfileFiles {
+public:
+    struct Outcome {
+        std::uint64_t serial = 0;  // changes with every outcome
+        bool ok = true;
+        std::string text;          // for the screen; empty before the first outcome
+    };
+
+    virtual ~ProfileFiles() = default;
+    // Hands the player a consistent copy of the profile as a file.
+    virtual void exportProfile() = 0;
+    // Asks the player for a profile file. One that passes the import's checks replaces the profile and
+    // the game starts again on it; anything else changes nothing. The outcome may come frames later.
+    virtual void importProfile() = 0;
+    virtual Outcome lastOutcome() const = 0;
 };
 
 class AppServices {
@@ -49,6 +70,10 @@ public:
 
     static bool isWebAddress(std::string_view url);
 
+    // Null where the platform offers no profile files (the desktop).
+    ProfileFiles* profileFiles() const { return profileFiles_.get(); }
+    void setProfileFiles(std::shared_ptr<ProfileFiles> files) { profileFiles_ = std::move(files); }
+
 protected:
     virtual bool openWebAddress(const std::string& url) = 0;
     // Called by the backend when the platform reports the focus or the app's foreground changing.
@@ -63,6 +88,7 @@ private:
     bool focused_ = true;
     uint64_t focusLosses_ = 0;
     SafeInsets safeInsets_;
+    std::shared_ptr<ProfileFiles> profileFiles_;
 };
 
 // No device: records what was asked so tests and the headless game can check it.

@@ -19,6 +19,7 @@
 #include "engine/prefs/pref_store.hpp"
 #include "engine/prefs/profile_lock.hpp"
 #include "engine/prefs/profile_schema.hpp"
+#include "engine/prefs/profile_storage.hpp"
 
 namespace zen {
 namespace {
@@ -457,6 +458,9 @@ void SqlitePrefStore::closeDb() {
 }
 
 bool SqlitePrefStore::prepareAll() {
+    // Every committed change is handed on to where the folder lasts (a no-op on the desktop). The hook
+    // runs as the commit starts; the platform saves afterwards, never inside it.
+    sqlite3_commit_hook(db_, [](void*) { profile_storage::changed(); return 0; }, nullptr);
     for (int i = 0; i < StatementCount; ++i) {
         const int rc =
             sqlite3_prepare_v3(db_, kStatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &statements_[i], nullptr);
@@ -515,6 +519,8 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::open(const std::string& path) 
     }
     if (outcome.result == OpenResult::Ok && store->prepareAll()) {
         log::info("Preferences: using {}", path);
+        // A fresh file, a damaged one moved aside, a log folded in: the folder as it now is gets saved.
+        profile_storage::changed();
         return store;
     }
     // A sound profile that cannot be written is still the player's progress: shown, not saved.
@@ -554,7 +560,7 @@ void SqlitePrefStore::detach(Values values, std::string problem) {
 }
 
 std::string SqlitePrefStore::saveProblem() const {
-    if (!detached_) return {};
+    if (!detached_) return profile_storage::problem();
     return problem_;
 }
 
@@ -644,6 +650,7 @@ bool SqlitePrefStore::retrySave() {
     changed_ = false;
     problem_.clear();
     log::info("Preferences: {} can be written again; the progress held in memory is saved", path_);
+    profile_storage::changed();
     return true;
 }
 
@@ -673,6 +680,7 @@ std::string SqlitePrefStore::keepCopy(std::string_view why) {
         ::unlink(copy.c_str());
         return {};
     }
+    profile_storage::changed();
     return copy;
 }
 

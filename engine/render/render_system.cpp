@@ -262,7 +262,7 @@ Camera* RenderSystem::mainCamera() const {
 }
 
 void RenderSystem::submitUi(const UiDrawList& list) {
-    if (list.commands.empty()) return;
+    if (list.commands.empty() || !presenting_) return;
     if (inFrame_)
         backend_->drawUi(list, frame_.screen);
     else
@@ -272,6 +272,10 @@ void RenderSystem::submitUi(const UiDrawList& list) {
 void RenderSystem::render() {
     stats_ = {};
     world_.drawnPoses().prepare();
+    if (!presenting_) {
+        pendingUi_.clear();
+        return;
+    }
     const ivec2 screen = glm::max(world_.app().screenSize(), ivec2(1));
     const float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
     frame_.screen = screen;

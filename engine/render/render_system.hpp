@@ -31,6 +31,11 @@ public:
     // a frame are drawn after the next 3D pass.
     void submitUi(const UiDrawList& list);
 
+    // Off for frames that are run but not shown (a run played faster than it is watched shows only the
+    // last of each batch): nothing of those frames reaches the backend.
+    void setPresenting(bool presenting) { presenting_ = presenting; }
+    bool presenting() const { return presenting_; }
+
     Camera* mainCamera() const;
     const std::vector<Camera*>& cameras() const { return cameras_; }
     size_t meshRendererCount() const { return meshRenderers_.size(); }
@@ -81,6 +86,7 @@ private:
     std::vector<std::pair<float, size_t>> sortKeys_;
     std::vector<DrawItem> sortItems_;
     bool inFrame_ = false;
+    bool presenting_ = true;
     Stats stats_;
     // In the browser what the 3D pass draws follows the frame rate (see FrameRateScaler): a phone's browser
     // offers no other way to keep a match smooth on a slow GPU. The desktop draws what the level says.

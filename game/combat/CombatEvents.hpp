@@ -49,6 +49,18 @@ struct CharacterDied {
     float resultDelay = 0;
 };
 
+// The player's gun let off a shot: one per round, a shotgun's pellets counting as one.
+struct ShotFired {
+    Ref<GameObject> gun;
+};
+
+// A living opponent took a hit, from whoever dealt it (`hit.attacker` tells the player's from a bot's);
+// published before the opponent's death when the hit kills it.
+struct OpponentHit {
+    Ref<GameObject> opponent;
+    Hit hit;
+};
+
 // A fighter's name tag joins the versus scoreboard; the board gives it its id (`tag->myID`).
 struct ScoreboardJoin {
     Ref<SetName> tag;

@@ -37,6 +37,15 @@ void ControlsSettings::Initialization() {
     show(gyroWhileButtonToggle, settings_.gyroAim == ControlSettings::GyroWhileButtonHeld);
     showNumbers();
     settings_.applyToInput(world().input());
+    showGyroNote();
+}
+
+void ControlsSettings::showGyroNote() {
+    if (!gyroNote) return;
+    const bool absent = settings_.gyroAim != ControlSettings::GyroOff &&
+                        world().input().gyroscope() == GyroPresence::Absent;
+    const char* text = absent ? kNoGyroNote : "";
+    if (gyroNote->text != text) gyroNote->text = text;
 }
 
 void ControlsSettings::showNumbers() {

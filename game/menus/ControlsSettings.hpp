@@ -23,6 +23,8 @@ public:
     Ref<Toggle> crouchHoldToggle, crouchToggleToggle;
     Ref<Toggle> aimHoldToggle, aimToggleToggle;
     Ref<Toggle> gyroOffToggle, gyroWhileAimingToggle, gyroWhileButtonToggle;
+    // Says, while gyro aim is on, that the device turned out to have no gyroscope (empty otherwise).
+    Ref<Text> gyroNote;
     Ref<AudioSource> buttonAudioSource;
 
     // Slider steps: what a drag lands on, so stored values stay round.
@@ -48,12 +50,16 @@ public:
     static std::string scaleLabel(float v);
     static std::string degreesLabel(int v);
     static std::string percentLabel(float v);
+    static constexpr const char* kNoGyroNote = "No sensor found";
 
 protected:
     void onEnable() override { Initialization(); }
-    unsigned frameHooks() const override { return 0; }
+    // The devices may learn about a gyroscope a while after it is switched on (a browser asks first).
+    void update() override { showGyroNote(); }
+    unsigned frameHooks() const override { return kUpdate; }
 
 private:
+    void showGyroNote();
     // Reads a slider, snaps it to `step` within its range and shows the snapped value on it.
     static float snapped(const Number& n, float step);
     // Stores, applies and shows `changed`.

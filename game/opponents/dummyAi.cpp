@@ -60,6 +60,7 @@ void dummyAi::takeHit(const Hit& hit) {
         warnOnce(warnedNoHead, "has no head collider; every hit counts as a body hit");
     const int64_t cost = static_cast<int64_t>(dmg) * (headHit ? kHeadMultiplier : 1);
     health = saturate(static_cast<int64_t>(health) - cost);
+    world().events().publish(OpponentHit{&gameObject(), hit});
 
     // Every hit, fatal or not, turns the opponent on its attacker.
     const std::string attacker = killer;

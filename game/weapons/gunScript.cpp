@@ -5,6 +5,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/ui/imgui.hpp"
+#include "game/combat/CombatEvents.hpp"
 #include "game/combat/Damage.hpp"
 #include "game/combat/SetName.hpp"
 #include "game/combat/camRecoil.hpp"
@@ -86,6 +87,7 @@ void gunScript::Fire() {
     // The leftover of the last countdown carries over, so the average interval is exactly rateOfFire.
     coolDown += rateOfFire;
     ammo -= 1;
+    world().events().publish(ShotFired{&gameObject()});
     shotFeedback(true);
     if (!pelletSpawns.empty())
         castPellets(false, true);
@@ -102,6 +104,7 @@ void gunScript::FireSingle() {
     play(shoot);
     ammo -= 1;
     coolDown += rateOfFire;
+    world().events().publish(ShotFired{&gameObject()});
     shotFeedback(false);
     if (!pelletSpawns.empty())
         castPellets(true, false);

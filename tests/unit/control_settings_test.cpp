@@ -12,6 +12,7 @@
 #include "engine/input/sdl_input.hpp"
 #include "engine/platform/log.hpp"
 #include "engine/render/camera.hpp"
+#include "game/menus/ControlsSettings.hpp"
 #include "game/misc/ControlSettings.hpp"
 #include "game/player/ControlsInPlay.hpp"
 #include "game/player/aimScript.hpp"
@@ -504,4 +505,41 @@ TEST(ControlSettings, WithoutAGyroscopeOnTheDeviceGyroAimDoesNothingAndSaysSoOnc
     EXPECT_LE(capture.lines().size(), 1u);
     CS{}.applyToInput(input);
     EXPECT_FALSE(gyro->enabled());
+}
+
+// The settings page says so when gyro aim is on and the device turned out to have no gyroscope, and
+// follows the device's answer as it comes (a browser may take a while to give one).
+TEST(ControlSettings, TheGyroSettingSaysWhenTheDeviceHasNoSensor) {
+    struct Sensor final : InputDevice {
+        GyroPresence presence = GyroPresence::Unknown;
+        bool on = false;
+        void poll(InputFrame&, float) override {}
+        void tune(const DeviceTuning& t) override { on = t.gyro; }
+        GyroPresence gyroscope() const override { return on ? presence : GyroPresence::Unknown; }
+    };
+    PlayerWorld w;
+    auto sensor = std::make_shared<Sensor>();
+    w.world.input().addDevice(sensor);
+    GameObject& pageObj = w.world.createObject("controls page");
+    pageObj.setActive(false);
+    ControlsSettings& page = pageObj.addComponent<ControlsSettings>();
+    Text& note = w.world.createObject("note").addComponent<Text>();
+    page.gyroNote = note;
+    pageObj.setActive(true);
+    w.frames(1);
+    EXPECT_EQ(note.text, "");  // off: nothing to say
+    page.SetGyroAim(CS::GyroWhileAiming);
+    EXPECT_TRUE(sensor->on);
+    w.frames(1);
+    EXPECT_EQ(note.text, "");  // not known yet
+    sensor->presence = GyroPresence::Absent;
+    w.frames(1);
+    EXPECT_EQ(note.text, ControlsSettings::kNoGyroNote);
+    sensor->presence = GyroPresence::Present;
+    w.frames(1);
+    EXPECT_EQ(note.text, "");
+    sensor->presence = GyroPresence::Absent;
+    page.SetGyroAim(CS::GyroOff);
+    w.frames(1);
+    EXPECT_EQ(note.text, "");
 }

@@ -244,6 +244,28 @@ TEST(InputSdl, KeyboardAndMouseFeedKeysButtonsLookAndPointers) {
     EXPECT_FALSE(f6.mouseButtons[1]);
 }
 
+// SDL's mouse counts in the window's units; the game's pointers are in the screen's pixels, which a dense
+// screen has more of (a phone's browser page at a device-pixel ratio of 2.625, a laptop at 2).
+TEST(InputSdl, MousePointsInWindowUnitsBecomeScreenPixels) {
+    struct Case {
+        vec2 point;
+        ivec2 window, screen;
+        vec2 expected;
+    };
+    const Case cases[] = {
+        {{572, 325}, {915, 412}, {2402, 1082}, {572 * 2402 / 915.0f, 325 * 1082 / 412.0f}},
+        {{100, 50}, {640, 360}, {1280, 720}, {200, 100}},
+        {{100, 50}, {1280, 720}, {1280, 720}, {100, 50}},  // the desktop's usual window: unchanged
+        {{100, 50}, {0, 0}, {1280, 720}, {100, 50}},       // nothing known of the window
+        {{100, 50}, {640, 360}, {0, 0}, {100, 50}},
+    };
+    for (const Case& c : cases) {
+        const vec2 got = SdlKeyboardMouse::windowToScreen(c.point, c.window, c.screen);
+        EXPECT_NEAR(got.x, c.expected.x, 1e-3f) << c.window.x << "x" << c.window.y;
+        EXPECT_NEAR(got.y, c.expected.y, 1e-3f) << c.window.x << "x" << c.window.y;
+    }
+}
+
 TEST(InputSdl, FingersBecomePointersFrom100InPixels) {
     HeadlessServices app;
     app.setScreenSize({1000, 500});
@@ -324,6 +346,136 @@ TEST(InputSdl, GamepadSticksAndButtonsDriveTheGame) {
     InputFrame h;
     pad.poll(h, 0.5f);
     EXPECT_FALSE(h.keys[static_cast<size_t>(Key::Space)]);
+}
+
+TEST(InputSdl, FingersLiftWhenTheWindowLosesFocusOrIsHidden) {
+    HeadlessServices app;
+    app.setScreenSize({1000, 500});
+    for (const Uint8 event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_HIDDEN}) {
+        SCOPED_TRACE(static_cast<int>(event));
+        SdlTouch touch(app);
+        auto finger = [&](Uint32 type, SDL_FingerID id) {
+            SDL_Event e{};
+            e.type = type;
+            e.tfinger.fingerId = id;
+            e.tfinger.x = e.tfinger.y = 0.5f;
+            touch.handleEvent(e);
+        };
+        finger(SDL_FINGERDOWN, 3);
+        finger(SDL_FINGERDOWN, 9);
+        InputFrame down;
+        touch.poll(down, 0);
+        SDL_Event gone{};
+        gone.type = SDL_WINDOWEVENT;
+        gone.window.event = event;
+        touch.handleEvent(gone);
+        finger(SDL_FINGERUP, 3);  // the screen's late word on a finger already let go adds nothing
+        InputFrame lifted;
+        touch.poll(lifted, 0);
+        ASSERT_EQ(lifted.pointers.size(), 2u);
+        for (const PointerEvent& p : lifted.pointers) EXPECT_EQ(p.phase, Phase::Up);
+        EXPECT_NE(lifted.pointers[0].id, lifted.pointers[1].id);
+        EXPECT_EQ(touch.activeFingers(), 0);
+    }
+}
+
+// Fire held and the stick pushed when the page is hidden: nothing stays held once it is back.
+TEST(InputSdl, TouchControlsLetGoWhenTheWindowTakesTheFingersAway) {
+    World world;
+    auto sdlTouch = std::make_shared<SdlTouch>(world.app());
+    world.input().addDevice(sdlTouch);
+    TouchControls& controls = world.createObject("touch").addComponent<TouchControls>();
+    const ivec2 screen = world.app().screenSize();
+    const TouchLayout::Placed at = controls.device()->placed();
+    const float scale = controls.device()->layout().scaleFor(screen);
+    vec2 fire{0};
+    for (size_t i = 0; i < controls.layout.buttons.size(); ++i)
+        if (controls.layout.buttons[i].action == GameAction::Fire) fire = at.buttons[i];
+    auto finger = [&](Uint32 type, SDL_FingerID id, vec2 ref) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = ref.x * scale / static_cast<float>(screen.x);
+        e.tfinger.y = ref.y * scale / static_cast<float>(screen.y);
+        sdlTouch->handleEvent(e);
+    };
+    finger(SDL_FINGERDOWN, 1, fire);
+    finger(SDL_FINGERDOWN, 2, at.stickCenter);
+    world.step(1 / 60.f);
+    finger(SDL_FINGERMOTION, 2, at.stickCenter + vec2{80, 0});
+    world.step(1 / 60.f);
+    ASSERT_TRUE(world.input().getButton("Fire1"));
+    ASSERT_GT(world.input().getAxisRaw("Horizontal"), 0.5f);
+    SDL_Event hidden{};
+    hidden.type = SDL_WINDOWEVENT;
+    hidden.window.event = SDL_WINDOWEVENT_HIDDEN;
+    sdlTouch->handleEvent(hidden);
+    world.step(1 / 60.f);
+    world.step(1 / 60.f);
+    EXPECT_FALSE(world.input().getButton("Fire1"));
+    EXPECT_EQ(world.input().getAxisRaw("Horizontal"), 0.0f);
+    EXPECT_EQ(controls.device()->stickValue(), vec2(0));
+}
+
+TEST(InputSdl, DeviceOrientationReadingsBecomeTurnsAboutTheDevicesOwnAxes) {
+    struct Case {
+        vec3 from, to;
+        vec3 turn;  // degrees about the device's x, y, z
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}},       // alpha turns about the screen's normal
+        {{0, 0, 0}, {0, 10, 0}, {10, 0, 0}},       // beta tips the top edge up about x
+        {{0, 0, 0}, {0, 0, -10}, {0, -10, 0}},     // gamma rolls about y
+        {{350, 0, 0}, {10, 0, 0}, {0, 0, 20}},     // alpha wraps round
+        {{90, 0, 0}, {90, 10, 0}, {10, 0, 0}},     // about the device's x, wherever alpha points it
+        {{30, 20, 80}, {30, 20, 80}, {0, 0, 0}},
+        {{0, 89, 0}, {0, 91, 0}, {2, 0, 0}},       // through upright without a jump
+        {{0, 0, 89}, {180, 180, -89}, {0, 2, 0}},  // gamma's range ends: the same roll in other angles
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << "," << c.from.z << " -> " << c.to.x << ","
+                                        << c.to.y << "," << c.to.z);
+        const vec3 got = SdlGyroscope::turnBetween(c.from, c.to) * math::rad2deg;
+        EXPECT_NEAR(got.x, c.turn.x, 1e-2f);
+        EXPECT_NEAR(got.y, c.turn.y, 1e-2f);
+        EXPECT_NEAR(got.z, c.turn.z, 1e-2f);
+    }
+    EXPECT_EQ(SdlGyroscope::turnBetween({0, 0, 0}, {0, std::nanf(""), 0}), vec3(0));
+
+    // The view's axes in the device's for each way the screen is turned: the right edge up in the usual
+    // landscape, and always right and up across the screen with the screen's normal towards the player.
+    const std::pair<int, std::pair<vec3, vec3>> screens[] = {
+        {0, {{1, 0, 0}, {0, 1, 0}}}, {90, {{0, -1, 0}, {1, 0, 0}}}, {180, {{-1, 0, 0}, {0, -1, 0}}},
+        {270, {{0, 1, 0}, {-1, 0, 0}}}, {-90, {{0, 1, 0}, {-1, 0, 0}}}, {45, {{1, 0, 0}, {0, 1, 0}}}};
+    for (const auto& [degrees, axes] : screens) {
+        vec3 right, up;
+        SdlGyroscope::screenAxes(degrees, right, up);
+        EXPECT_EQ(right, axes.first) << degrees;
+        EXPECT_EQ(up, axes.second) << degrees;
+        EXPECT_EQ(glm::cross(right, up), vec3(0, 0, 1)) << degrees;
+    }
+}
+
+TEST(InputSdl, TheInputSaysWhetherAnyDeviceHasAGyroscope) {
+    struct Reports final : InputDevice {
+        GyroPresence g;
+        explicit Reports(GyroPresence p) : g(p) {}
+        void poll(InputFrame&, float) override {}
+        GyroPresence gyroscope() const override { return g; }
+    };
+    using G = GyroPresence;
+    const std::pair<std::vector<G>, G> cases[] = {
+        {{}, G::Unknown},
+        {{G::Unknown, G::Unknown}, G::Unknown},
+        {{G::Unknown, G::Absent}, G::Absent},
+        {{G::Absent, G::Present, G::Unknown}, G::Present},
+    };
+    for (const auto& [devices, expected] : cases) {
+        Input input;
+        input.addDevice(std::make_shared<ScriptedDevice>());
+        for (G g : devices) input.addDevice(std::make_shared<Reports>(g));
+        EXPECT_EQ(input.gyroscope(), expected) << devices.size();
+    }
 }
 
 }  // namespace

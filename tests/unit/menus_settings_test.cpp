@@ -6,6 +6,7 @@
 #include "game/menus/NameManager.hpp"
 #include "game/menus/SenstivitySettings.hpp"
 #include "game/menus/PrivacyPolicy.hpp"
+#include "game/menus/ProfileFilesSettings.hpp"
 #include "game/menus/RateUs.hpp"
 #include "game/menus/Settings.hpp"
 #include "game/menus/SliderSettings.hpp"
@@ -237,6 +238,61 @@ TEST(MenusSmallScreens, RatingPrivacyAndTips) {
     ASSERT_EQ(m.app->openedUrls().size(), 1u);
     EXPECT_NE(m.app->openedUrls()[0].find("com.zentra.shooter"), std::string::npos);
     EXPECT_FALSE(dlg.activeSelf());
+}
+
+// The profile's EXPORT and IMPORT: hidden where the platform offers no profile files (the desktop), and
+// where it does, the buttons reach it and the line under them follows each outcome, also one that comes
+// frames later (an upload).
+class FakeProfileFiles final : public ProfileFiles {
+public:
+    int exports = 0, imports = 0;
+    Outcome outcome;
+    void exportProfile() override { ++exports; }
+    void importProfile() override { ++imports; }
+    Outcome lastOutcome() const override { return outcome; }
+    void finish(bool ok, std::string text) {
+        ++outcome.serial;
+        outcome.ok = ok;
+        outcome.text = std::move(text);
+    }
+};
+
+TEST(MenusProfileFiles, ShownOnlyWhereOfferedAndFollowTheOutcome) {
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "offered" : "not offered");
+        test::MenusWorld m;
+        auto files = std::make_shared<FakeProfileFiles>();
+        if (offered) m.app->setProfileFiles(files);
+        World::ConstructionScope* scope = new World::ConstructionScope(m.world);
+        GameObject& screen = test::object(m.world, "SettingsScreen");
+        screen.setActive(false);
+        ProfileFilesSettings& p = screen.addComponent<ProfileFilesSettings>();
+        p.exportButton = &test::object(m.world, "Export", &screen);
+        p.importButton = &test::object(m.world, "Import", &screen);
+        p.outcomeText = &test::textObject(m.world, "Outcome", &screen);
+        delete scope;
+
+        screen.setActive(true);
+        m.frames(1);
+        EXPECT_EQ(p.exportButton->activeSelf(), offered);
+        EXPECT_EQ(p.importButton->activeSelf(), offered);
+        EXPECT_EQ(p.outcomeText->gameObject().activeSelf(), offered);
+        p.Export();
+        p.Import();
+        if (!offered) continue;
+        EXPECT_EQ(files->exports, 1);
+        EXPECT_EQ(files->imports, 1);
+        EXPECT_EQ(p.outcomeText->text, "");
+
+        files->finish(false, "NOT A ZENTRA PROFILE: NOTHING CHANGED");
+        m.frames(1);
+        EXPECT_EQ(p.outcomeText->text, "NOT A ZENTRA PROFILE: NOTHING CHANGED");
+        const Color refused = p.outcomeText->color;
+        files->finish(true, "PROFILE SAVED AS zentra-profile-2022-03-01.db");
+        m.frames(1);
+        EXPECT_EQ(p.outcomeText->text, "PROFILE SAVED AS zentra-profile-2022-03-01.db");
+        EXPECT_NE(p.outcomeText->color, refused);
+    }
 }
 
 }  // namespace
