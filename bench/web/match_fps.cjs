@@ -4,7 +4,7 @@
 // rasterizing, the compositor), otherwise to the game's code on the page's thread.
 //   node bench/web/match_fps.cjs [URL | BUILD_DIR ...] [--scene Arena | --autopilot survival] [--ratio 2.625]
 //        [--warmup 6] [--seconds 8] [--runs 1] [--shot FILE.png] [--query key=value&...]
-// Without a scene or a mode it measures the first menu and a survival match the autopilot plays. A build
+// Without a scene or a mode it measures the first menu and a survival match (briefing, then PLAY). A build
 // directory is served on a free local port; several are measured in turns (A, B, A, B...), which keeps a
 // comparison fair on a machine whose load changes; with --runs above 1 the medians follow. The last line
 // the game logged about keeping up (the quality level and resolution it settled on) is shown beside each.
@@ -91,7 +91,8 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.lengt
   const urls = [];
   for (const t of o.targets) urls.push(/^https?:/.test(t) ? t : await serve(t));
   // The menus (the first screen a player meets) and a match, unless one was named.
-  const cases = o.query ? [o.query] : [{}, { autopilot: "survival" }];
+  // The match: the survival map's briefing, then PLAY (the autopilot would play faster than it is shown).
+  const cases = o.query ? [o.query] : [{}, { scene: "Arena", play: true }];
   const kit = new TestKit(urls[0], path.join(require("os").tmpdir(), "zentra-match-fps"));
   await kit.open();
   const results = new Map();  // target and case -> runs
@@ -101,11 +102,16 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.lengt
       kit.phone = viewport;
       kit.url = urls[i];
       const logFrom = kit.gameLog.length;
-      const page = await kit.newPage(query, viewport);
+      const { play, ...address } = query;
+      const page = await kit.newPage(address, viewport);
       await kit.waitStarted(page);
+      if (play) {
+        await kit.pause(2000);
+        await kit.tap(page, 0.69, 0.8);
+      }
       await kit.pause(o.warmup * 1000);
       const r = await page.evaluate(measure, o.seconds);
-      const label = query.autopilot || query.scene || "menus";
+      const label = query.play ? "match" : query.autopilot || query.scene || "menus";
       if (o.shot) await page.screenshot({ path: o.shot.replace(/\.png$/, "") + `-${i}-${label}.png` });
       const quality = kit.gameLog.slice(logFrom).filter((l) => /keeping up with/.test(l)).pop() || "";
       const what = `${o.targets[i]} ${label}`;

@@ -6,8 +6,11 @@ module.exports = [{
   name: "match-keeps-up-with-the-frame-rate",
   async run(t) {
     const logFrom = t.gameLog.length;
-    const page = await t.newPage({ autopilot: "survival" });
+    // The survival map's briefing, then PLAY: a match at the pace a player sees it.
+    const page = await t.newPage({ scene: "Arena" });
     await t.waitStarted(page);
+    await t.pause(2000);
+    await t.tap(page, 0.69, 0.8);
     const attributes = await page.evaluate(() => {
       const a = Module.ctx.getContextAttributes();
       return { alpha: a.alpha, depth: a.depth, antialias: a.antialias, preserve: a.preserveDrawingBuffer,
