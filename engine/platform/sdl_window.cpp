@@ -54,6 +54,12 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const Settings& settings) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+#ifdef __EMSCRIPTEN__
+    // The 3D picture has a depth buffer of its own and the page shows the canvas opaque: a canvas with
+    // depth or alpha would cost a full-size buffer, and a blend each time the page is put together.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+#endif
 
     std::unique_ptr<SdlWindow> w(new SdlWindow());
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -50,4 +50,45 @@ private:
     float renderScaleFactor_ = 1;
 };
 
+// Keeps frames near a rate on a GPU too slow for the chosen quality. It is fed the time between frames;
+// while a stretch of frames is slow it first steps down through the quality levels under the player's (a
+// smaller shadow map, less anti-aliasing, then no shadows), then draws the 3D picture at a lower
+// resolution. Quick stretches undo it in the opposite order, never above the player's level. The HUD and
+// the menus are drawn at the screen's resolution whatever it does, so text stays sharp.
+class FrameRateScaler {
+public:
+    struct Tuning {
+        double slowMs = 1000.0 / 33;   // a stretch whose typical frame is slower than this steps down
+        double quickMs = 1000.0 / 50;  // ...and one quicker than this steps back up
+        float lowest = 0.5f;           // the resolution factor never goes under this
+        float raise = 1.08f;           // one step up; a step down follows how slow the stretch was
+        int stretch = 24;              // frames judged together (their median, so one hitch does not count)
+        double stretchMs = 800;        // ...or fewer when they take this long, at least three
+        double stallMs = 1000;         // a gap this long is a load or a hidden page, not the drawing
+        int holdAfterDrop = 8;         // quick stretches to wait out after a step down before going up
+        int longestHold = 64;          // the hold doubles each time a step up has to be taken back at once
+    };
+
+    FrameRateScaler() = default;
+    explicit FrameRateScaler(const Tuning& tuning) : tuning_(tuning) {}
+
+    // The time since the previous frame in milliseconds, and how many quality levels lie under the
+    // player's. Returns true when what should be drawn changed.
+    bool frameTook(double ms, int levelsBelow);
+    // Quality levels to draw under the player's, and the share of that level's resolution to draw at.
+    int levelsDown() const { return down_; }
+    float factor() const { return factor_; }
+    void reset();
+
+private:
+    Tuning tuning_;
+    int down_ = 0;
+    float factor_ = 1;
+    int hold_ = 0;
+    int nextHold_ = 0;
+    bool justRaised_ = false;
+    double stretchTime_ = 0;
+    std::vector<double> stretch_;
+};
+
 }  // namespace zen

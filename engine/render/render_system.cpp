@@ -166,10 +166,73 @@ void QualitySettings::setRenderScaleFactor(float factor) {
     renderScaleFactor_ = std::isfinite(factor) ? math::clamp(factor, 0.25f, 1.0f) : 1.0f;
 }
 
+bool FrameRateScaler::frameTook(double ms, int levelsBelow) {
+    levelsBelow = std::max(levelsBelow, 0);
+    const int before = down_;
+    const float beforeFactor = factor_;
+    down_ = std::min(down_, levelsBelow);  // the player chose a lower level meanwhile
+    if (!std::isfinite(ms) || ms <= 0) return down_ != before;
+    if (ms >= tuning_.stallMs) {
+        stretch_.clear();  // what came before the gap says nothing about the frames after it
+        stretchTime_ = 0;
+        return down_ != before;
+    }
+    stretch_.push_back(ms);
+    stretchTime_ += ms;
+    const int frames = static_cast<int>(stretch_.size());
+    if (frames < std::max(tuning_.stretch, 1) && (frames < 3 || stretchTime_ < tuning_.stretchMs))
+        return down_ != before;
+    std::nth_element(stretch_.begin(), stretch_.begin() + static_cast<std::ptrdiff_t>(stretch_.size() / 2), stretch_.end());
+    const double typical = stretch_[stretch_.size() / 2];
+    stretch_.clear();
+    stretchTime_ = 0;
+
+    const bool raised = justRaised_;
+    justRaised_ = false;
+    if (typical > tuning_.slowMs) {
+        if (down_ < levelsBelow) {
+            ++down_;
+        } else {
+            // The 3D picture's cost goes with its pixels, the square of the factor: aim at the slow mark in
+            // one go, but by no more than a fifth at a time, as not all of a frame's time is pixels.
+            const float step = static_cast<float>(std::sqrt(tuning_.slowMs / typical));
+            factor_ = std::max(tuning_.lowest, factor_ * std::max(step, 0.8f));
+        }
+        // Going straight back up would only find the slow frames again; a step up that had to be taken
+        // back at once waits twice as long before the next try.
+        nextHold_ = raised ? std::min(std::max(nextHold_, 1) * 2, tuning_.longestHold) : tuning_.holdAfterDrop;
+        hold_ = nextHold_;
+    } else if (typical < tuning_.quickMs) {
+        if (hold_ > 0) {
+            --hold_;
+        } else if (factor_ < 1) {
+            factor_ = std::min(1.0f, factor_ * tuning_.raise);
+            justRaised_ = true;
+        } else if (down_ > 0) {
+            --down_;
+            justRaised_ = true;
+        }
+    }
+    return down_ != before || factor_ != beforeFactor;
+}
+
+void FrameRateScaler::reset() {
+    down_ = 0;
+    factor_ = 1;
+    hold_ = nextHold_ = 0;
+    justRaised_ = false;
+    stretchTime_ = 0;
+    stretch_.clear();
+}
+
 // ---------------------------------------------------------------- system
 
 RenderSystem::RenderSystem(World& world, std::unique_ptr<RenderBackend> backend)
-    : world_(world), backend_(backend ? std::move(backend) : std::make_unique<NullRenderBackend>()) {}
+    : world_(world), backend_(backend ? std::move(backend) : std::make_unique<NullRenderBackend>()) {
+#ifdef __EMSCRIPTEN__
+    followFrameRate_ = true;
+#endif
+}
 
 RenderSystem::~RenderSystem() {
     // Components that outlive the system (they should not) must not reach back into it.
@@ -217,8 +280,23 @@ void RenderSystem::render() {
     const float aspect = static_cast<float>(screen.x) / static_cast<float>(screen.y);
     frame_.screen = screen;
     frame_.quality = quality_.current();
-    frame_.quality.renderScale *= quality_.renderScaleFactor();
     frame_.antiAliasing = quality_.antiAliasing();
+    if (followFrameRate_) {
+        const auto now = std::chrono::steady_clock::now();
+        const int level = quality_.qualityLevel();
+        if (lastFrame_ != std::chrono::steady_clock::time_point{} &&
+            scaler_.frameTook(std::chrono::duration<double, std::milli>(now - lastFrame_).count(), level))
+            log::info("render: keeping up with quality level {} at {:.0f}% of its resolution",
+                      level - scaler_.levelsDown(), scaler_.factor() * 100);
+        lastFrame_ = now;
+        if (scaler_.levelsDown() > 0)
+            frame_.quality = QualitySettings::levels()[static_cast<size_t>(level - scaler_.levelsDown())];
+        // Once frames are slow, a put-off change to less anti-aliasing cannot wait for the next rebuild.
+        if (scaler_.levelsDown() > 0 || scaler_.factor() < 1)
+            frame_.antiAliasing = std::min(frame_.antiAliasing, frame_.quality.antiAliasing);
+        frame_.quality.renderScale *= scaler_.factor();
+    }
+    frame_.quality.renderScale *= quality_.renderScaleFactor();
     frame_.settings = settings_;
 
     // The sun: the first light that was enabled.

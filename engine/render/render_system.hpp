@@ -3,6 +3,7 @@
 // sorts it per camera, fits the shadow map, and hands the frame to a backend (OpenGL, or the null backend
 // for headless runs and tests). UI systems hand their triangles over with submitUi after the 3D pass;
 // they are drawn on top in the order they were submitted.
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,11 @@ private:
     bool inFrame_ = false;
     bool presenting_ = true;
     Stats stats_;
+    // In the browser what the 3D pass draws follows the frame rate (see FrameRateScaler): a phone's browser
+    // offers no other way to keep a match smooth on a slow GPU. The desktop draws what the level says.
+    bool followFrameRate_ = false;
+    FrameRateScaler scaler_;
+    std::chrono::steady_clock::time_point lastFrame_{};
 };
 
 }  // namespace zen

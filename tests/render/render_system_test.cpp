@@ -362,5 +362,88 @@ TEST(ProceduralTextures, AreRepeatableAndCarryTheirShapes) {
     EXPECT_EQ(scope->pixels()[(40 * 128 + 40) * 4 + 3], 0);
 }
 
+// Stretches of 24 frames whatever their time, to keep the counting simple.
+FrameRateScaler::Tuning byFrames() {
+    FrameRateScaler::Tuning t;
+    t.stretchMs = 1e9;
+    return t;
+}
+
+TEST(FrameRateScaler, StepsThroughTheLevelsThenTheResolutionAndBack) {
+    FrameRateScaler s(byFrames());
+    int level = 4;  // what the player chose
+    const auto feed = [&](double ms, int stretches) {
+        for (int i = 0; i < 24 * stretches; ++i) s.frameTook(ms, level);
+    };
+    feed(16.7, 10);  // quick frames: the player's level at full resolution
+    EXPECT_EQ(s.levelsDown(), 0);
+    EXPECT_EQ(s.factor(), 1.0f);
+
+    // Slow frames (20 fps): one level per stretch down to the lowest, then the resolution, a fifth at
+    // most per stretch, down to its floor.
+    feed(50, 3);
+    EXPECT_EQ(s.levelsDown(), 3);
+    EXPECT_EQ(s.factor(), 1.0f);
+    feed(50, 2);
+    EXPECT_EQ(s.levelsDown(), 4);
+    EXPECT_NEAR(s.factor(), 0.8f, 1e-4f);
+    feed(50, 20);
+    EXPECT_NEAR(s.factor(), 0.5f, 1e-4f);
+
+    // Frames between the marks (35 fps) keep it there; quick ones undo it after a hold, the resolution
+    // first, then the levels, never above the player's.
+    feed(28, 10);
+    EXPECT_NEAR(s.factor(), 0.5f, 1e-4f);
+    feed(16.7, 8);
+    EXPECT_NEAR(s.factor(), 0.5f, 1e-4f);
+    feed(16.7, 1);
+    EXPECT_NEAR(s.factor(), 0.54f, 1e-4f);
+    feed(16.7, 9);
+    EXPECT_EQ(s.factor(), 1.0f);
+    EXPECT_EQ(s.levelsDown(), 4);
+    feed(16.7, 40);
+    EXPECT_EQ(s.levelsDown(), 0);
+
+    // A player who picks a lower level meanwhile is never taken under level 0.
+    feed(50, 2);
+    EXPECT_EQ(s.levelsDown(), 2);
+    level = 1;
+    s.frameTook(16.7, level);
+    EXPECT_EQ(s.levelsDown(), 1);
+}
+
+TEST(FrameRateScaler, IgnoresHitchesAndGapsAndCalmsDown) {
+    FrameRateScaler s(byFrames());
+    // One long frame in each stretch (a garbage collection, a texture upload) is not a slow stretch.
+    for (int i = 0; i < 24 * 10; ++i) s.frameTook(i % 24 == 5 ? 120 : 16.7, 0);
+    EXPECT_EQ(s.factor(), 1.0f);
+    // A hidden page or a scene load breaks the stretch: the slow frames before it are forgotten, and so
+    // are times that are no times.
+    for (int i = 0; i < 20; ++i) s.frameTook(50, 0);
+    s.frameTook(2000, 0);
+    for (int i = 0; i < 10; ++i) s.frameTook(50, 0);
+    s.frameTook(std::nan(""), 0);
+    s.frameTook(-3, 0);
+    EXPECT_EQ(s.factor(), 1.0f);
+    for (int i = 0; i < 14; ++i) s.frameTook(50, 0);
+    EXPECT_LT(s.factor(), 1.0f);
+
+    // Very slow frames are judged by time, not by 24 of them (seconds each on a struggling GPU).
+    FrameRateScaler timed;
+    for (int i = 0; i < 3; ++i) timed.frameTook(400, 0);
+    EXPECT_NEAR(timed.factor(), 0.8f, 1e-4f);
+
+    // A device that is quick at one step and slow at the next would swing between them: each step up
+    // that has to be taken back waits twice as long as the one before.
+    s.reset();
+    std::vector<int> changes(4, 0);  // per 50 stretches
+    for (int i = 0; i < 24 * 200; ++i) {
+        const double ms = s.factor() > 0.9f ? 40 : 16.7;  // slow over 90 % of the resolution
+        if (s.frameTook(ms, 0)) ++changes[static_cast<size_t>(i / (24 * 50))];
+    }
+    EXPECT_GE(changes[0], 4);
+    EXPECT_LE(changes[3], 3);
+}
+
 }  // namespace
 }  // namespace zen
