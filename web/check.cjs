@@ -8,21 +8,7 @@
 const puppeteer = require("puppeteer-core");
 
 const [url, outDir] = process.argv.slice(2);
-const phone = { width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true };
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function framesPerSecond(page, seconds) {
-  return page.evaluate((s) => new Promise((done) => {
-    let frames = 0;
-    const start = performance.now();
-    const step = () => {
-      frames++;
-      if (performance.now() - start < s * 1000) requestAnimationFrame(step);
-      else done(frames / ((performance.now() - start) / 1000));
-    };
-    requestAnimationFrame(step);
-  }), seconds);
-}
+const { phone, pause, framesPerSecond } = require("./tests/lib.cjs");
 
 (async () => {
   const browser = await puppeteer.launch({

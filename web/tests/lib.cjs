@@ -9,6 +9,20 @@ const puppeteer = require("puppeteer-core");
 const phone = { width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true };
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Animation frames per second a page gets over a stretch of seconds.
+function framesPerSecond(page, seconds) {
+  return page.evaluate((s) => new Promise((done) => {
+    let frames = 0;
+    const start = performance.now();
+    const step = () => {
+      frames++;
+      if (performance.now() - start < s * 1000) requestAnimationFrame(step);
+      else done(frames / ((performance.now() - start) / 1000));
+    };
+    requestAnimationFrame(step);
+  }), seconds);
+}
+
 class TestKit {
   constructor(url, outDir) {
     this.url = url;
@@ -239,16 +253,7 @@ class TestKit {
 
   // Animation frames per second the page gets over a stretch.
   async framesPerSecond(page, seconds = 2) {
-    return page.evaluate((s) => new Promise((done) => {
-      let frames = 0;
-      const start = performance.now();
-      const step = () => {
-        frames++;
-        if (performance.now() - start < s * 1000) requestAnimationFrame(step);
-        else done(frames / ((performance.now() - start) / 1000));
-      };
-      requestAnimationFrame(step);
-    }), seconds);
+    return framesPerSecond(page, seconds);
   }
 
   check(condition, what) {
@@ -261,4 +266,4 @@ class TestKit {
   note(text) { this.notes.push(text); }
 }
 
-module.exports = { TestKit, phone, pause };
+module.exports = { TestKit, phone, pause, framesPerSecond };
