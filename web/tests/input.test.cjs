@@ -194,8 +194,8 @@ module.exports = [
       await t.tap(page, at.back.x, at.back.y, 120);
       await t.pause(1200);
       // A match puts FIRE where it was dropped: a finger there fires, its old place only turns the view.
-      // (The profile lives as long as the page in this build, so the match shows what the editor stored.)
       await toMatch(t, page);
+      const placed = await t.where(page, "FIRE");
       await t.touch(page, "touchStart", [point(to, 1)]);
       await t.pause(500);
       const atNew = await holdFor(t, page, 1200);
@@ -209,6 +209,15 @@ module.exports = [
       t.note(`shots with a finger on FIRE's new place: ${atNew.shots}, on its old place: ${atOld.shots}`);
       t.check(atNew.shots > 0, "a finger where FIRE was dropped fires nothing in the match");
       t.check(atOld.shots === 0, "FIRE still fires from its old place");
+      // The layout is kept with the profile: after a reload the next match has FIRE at the same place.
+      await page.reload();
+      await t.waitStarted(page);
+      await t.toMainMenu(page);
+      await t.toSurvivalMatch(page);
+      const reloaded = await t.waitFor(page, "FIRE");
+      const moved = Math.hypot(reloaded.x - placed.x, reloaded.y - placed.y);
+      t.note(`FIRE after the reload: ${moved.toFixed(1)} CSS px from where the editor put it`);
+      t.check(moved < 2, `after a reload FIRE is ${moved.toFixed(0)} CSS px away from where it was dropped`);
     },
   },
   {
