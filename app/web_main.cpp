@@ -59,8 +59,9 @@ void publishState() {
                        s.cash, s.health, s.yaw, s.pitch, s.fps);
 }
 
-// The upper chest of the nearest living opponent the player's camera sees, on the screen: what a player
-// turns the view toward. Shots pass through the characters' movement capsules (layer 2), so sight does too.
+// The upper chest of the nearest living opponent in front of the player's camera with nothing in between,
+// in screen pixels: what a player turns the view toward. It may lie past the screen's edge (a zombie at the
+// player's feet), which says which way to turn. Shots pass through the characters' movement capsules (layer 2), so sight does too.
 std::optional<zen::vec2> opponentOnScreen(zen::World& world, zen::ivec2 screen) {
     const zen::RenderSystem* render = world.system<zen::RenderSystem>();
     const zen::Camera* camera = render ? render->mainCamera() : nullptr;
@@ -74,7 +75,7 @@ std::optional<zen::vec2> opponentOnScreen(zen::World& world, zen::ivec2 screen) 
         const zen::vec3 head = o->head ? o->head->transform().position() : feet + zen::vec3{0, 1.6f, 0};
         const zen::vec3 chest = feet + (head - feet) * 0.75f;
         const zen::vec3 p = camera->worldToScreenPoint(chest, screen);
-        if (p.z <= 0 || p.z >= bestDistance || p.x < 0 || p.y < 0 || p.x >= screen.x || p.y >= screen.y) continue;
+        if (p.z <= 0 || p.z >= bestDistance) continue;
         const zen::vec3 to = chest - eye;
         const float distance = glm::length(to);
         if (distance > 0.01f) {

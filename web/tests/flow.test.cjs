@@ -1,7 +1,8 @@
 // A player's first match on a phone, with real touch events where the game shows its buttons: the consent
 // screen, the main menu, SURVIVAL and the objective's play button; then the stick and the fire button
-// held at once (two fingers), the thumb on fire dragged to turn the view onto the opponents, until the match
-// is over; the results paid; and after a reload of the page the cash is still there.
+// held at once (two fingers), then a third on the look area turning the view onto the opponents, fire down
+// while one is under the crosshair, until the match is over; the results paid; and after a reload of the
+// page the cash is still there.
 "use strict";
 
 module.exports = [{
@@ -38,24 +39,31 @@ module.exports = [{
     const firing = await t.waitForState(page, (s) => s.shotsFired > 0, "the player's gun did not fire", 15000);
     t.note(`after the stick and fire were held: ${firing.shotsFired} shots, health ${firing.health}`);
 
-    // Both fingers stay. The thumb on fire steers as well (dragged, the fire button turns the view, as
-    // shooters on phones do): toward the nearest opponent in sight, or round and back to level while
-    // nobody is, lifting and landing again at the edge of the screen. Until the match is over: survival
-    // ends with the player's death.
+    // The stick stays pushed. A thumb on the look area (the right half, clear of the buttons and the
+    // banner) turns the view toward the nearest opponent in front, or round and back to level while there
+    // is none, landing again where it started when it has gone far; the thumb on FIRE is down only while
+    // the opponent is near the crosshair, as a player saves the magazine. Until the match is over:
+    // survival ends with the player's death.
+    const lookFrom = { x: 560, y: 150 };
+    let look = { ...lookFrom, id: 3 };
+    const fingersNow = (firing) => [held[0], look, ...(firing ? [{ x: fire.x, y: fire.y, id: 2 }] : [])];
+    await t.fingers(page, fingersNow(false));
     let hit = null, over = null;
     const overBy = Date.now() + 300000;
     const clamp = (v, m) => Math.max(-m, Math.min(m, v));
     while (!over && Date.now() < overBy) {
       const target = await t.where(page, "opponent");
       const s0 = await t.state(page);
-      const dx = target ? clamp(0.3 * (target.x - t.phone.width / 2), 30) : 8;
-      const dy = target ? clamp(0.3 * (target.y - t.phone.height / 2), 15) : clamp(2 * s0.pitch, 15);
-      held[1] = { x: held[1].x + dx, y: held[1].y + dy, id: 2 };
-      if (held[1].x < t.phone.width * 0.55 || held[1].x > t.phone.width - 10 || held[1].y < 10 || held[1].y > t.phone.height - 10) {
-        await t.fingers(page, [held[0]]);
-        held[1] = { x: fire.x, y: fire.y, id: 2 };
+      const off = target ? { x: target.x - t.phone.width / 2, y: target.y - t.phone.height / 2 } : null;
+      const dx = off ? clamp(0.3 * off.x, 30) : 8;
+      const dy = off ? clamp(0.3 * off.y, 15) : clamp(2 * s0.pitch, 15);
+      const aligned = off && Math.abs(off.x) < 0.05 * t.phone.width && Math.abs(off.y) < 0.12 * t.phone.height;
+      look = { x: look.x + dx, y: look.y + dy, id: 3 };
+      if (Math.hypot(look.x - lookFrom.x, look.y - lookFrom.y) > 120) {
+        await t.fingers(page, fingersNow(aligned).filter((f) => f.id !== 3));
+        look = { ...lookFrom, id: 3 };
       }
-      await t.fingers(page, held);
+      await t.fingers(page, fingersNow(aligned));
       // The game sees the move before the next look: on a slow machine a frame takes long, and moves
       // sent faster than frames come would pile up into one turn far past the opponent.
       const s = await t.nextFrames(page, s0.frame, 2);
