@@ -25,7 +25,20 @@ struct DrawItem {
     float distance = 0;  // from the camera, for sorting
     bool receiveShadows = true;
     const MeshRenderer* renderer = nullptr;  // who asked for it (tests look at this)
+    // A skinned draw: `bones` matrices (bone to world times bind pose) bend the mesh; `model` is then
+    // the identity. Null for a rigid draw.
+    const mat4* bones = nullptr;
+    int boneCount = 0;
 };
+
+struct PointLightDesc {
+    vec3 position{0};
+    Color color{0};  // times intensity
+    float range = 1;
+};
+
+// The most point lights one frame lights with (the nearest to the main camera).
+inline constexpr int kMaxPointLights = 4;
 
 struct LineVertex {
     vec3 position;
@@ -62,6 +75,7 @@ struct FrameDesc {
     vec3 lightDirection{0, -1, 0};  // the way the light travels
     Color lightColor{1};
     float shadowStrength = 0;
+    std::vector<PointLightDesc> pointLights;  // at most kMaxPointLights
     ShadowPass shadow;
     std::vector<CameraPass> cameras;  // in drawing order
 };

@@ -27,6 +27,7 @@ constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
@@ -36,10 +37,24 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vLight;
+out vec4 vColor;
+#ifdef SKINNED
+layout(location = 4) in vec4 aBones;
+layout(location = 5) in vec4 aWeights;
+uniform mat4 uBones[32];
+#endif
 void main() {
+#ifdef SKINNED
+    mat4 skin = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
+                uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
+    vec4 world = skin * vec4(aPosition, 1.0);
+    vNormal = mat3(skin) * aNormal;
+#else
     vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
     vNormal = uNormalMatrix * aNormal;
+#endif
+    vWorld = world.xyz;
+    vColor = aColor;
     vUv = aUv * uUvTransform.xy + uUvTransform.zw;
     vLight = uLightViewProjection * world;
     gl_Position = uViewProjection * world;
@@ -52,6 +67,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vLight;
+in vec4 vColor;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
@@ -82,7 +98,7 @@ float shadowFactor(float ndl) {
 #endif
 
 void main() {
-    vec4 albedo = texture(uTexture, vUv) * uColor;
+    vec4 albedo = texture(uTexture, vUv) * uColor * vColor;
     vec3 rgb = albedo.rgb;
 #ifndef UNLIT
     vec3 n = normalize(vNormal);
@@ -110,7 +126,20 @@ constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uModel;
 uniform mat4 uLightViewProjection;
-void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+#ifdef SKINNED
+layout(location = 4) in vec4 aBones;
+layout(location = 5) in vec4 aWeights;
+uniform mat4 uBones[32];
+#endif
+void main() {
+#ifdef SKINNED
+    mat4 skin = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
+                uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
+    gl_Position = uLightViewProjection * skin * vec4(aPosition, 1.0);
+#else
+    gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0);
+#endif
+}
 )";
 
 constexpr const char* kDepthFragment = R"(
@@ -282,6 +311,7 @@ public:
     void set(const char* n, const vec4& v) { glUniform4f(at(n), v.x, v.y, v.z, v.w); }
     void set(const char* n, const mat3& m) { glUniformMatrix3fv(at(n), 1, GL_FALSE, &m[0][0]); }
     void set(const char* n, const mat4& m) { glUniformMatrix4fv(at(n), 1, GL_FALSE, &m[0][0]); }
+    void set(const char* n, const mat4* m, int count) { glUniformMatrix4fv(at(n), count, GL_FALSE, &m[0][0][0]); }
 
 private:
     GLuint id_ = 0;
@@ -293,18 +323,19 @@ public:
 
 // The lit shader's variants. A software rasterizer runs both sides of a branch on a uniform for every
 // pixel (the shadow filter's nine taps even with shadows off), so each combination is its own program.
-enum LitVariant : unsigned { kLitShadows = 1, kLitFog = 2, kLitUnlit = 4, kLitVariants = 8 };
+enum LitVariant : unsigned { kLitShadows = 1, kLitFog = 2, kLitUnlit = 4, kLitSkinned = 8, kLitVariants = 16 };
 
 std::string litDefines(unsigned variant) {
     std::string d;
     if (variant & kLitShadows) d += "#define SHADOWS\n";
     if (variant & kLitFog) d += "#define FOG\n";
     if (variant & kLitUnlit) d += "#define UNLIT\n";
+    if (variant & kLitSkinned) d += "#define SKINNED\n";
     return d;
 }
 
 struct GpuMesh {
-    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0, skinVbo = 0;
     GLsizei count = 0;
     uint64_t revision = 0;
     int64_t lastUsed = 0;
@@ -370,6 +401,7 @@ class GlBackend final : public RenderBackend {
 public:
     GlBackend() {
         depth_.create(kDepthVertex, kDepthFragment, "shadow");
+        skinnedDepth_.create(kDepthVertex, kDepthFragment, "skinned shadow", "#define SKINNED\n");
         sky_.create(kSkyVertex, kSkyFragment, "sky");
         line_.create(kLineVertex, kLineFragment, "line");
         present_.create(kPresentVertex, kPresentFragment, "present");
@@ -434,7 +466,7 @@ public:
         for (GLuint* b : {&lineVbo_, &lineIbo_, &uiVbo_, &uiIbo_}) glDeleteBuffers(1, b);
         for (GLuint* a : {&lineVao_, &uiVao_, &emptyVao_}) glDeleteVertexArrays(1, a);
         for (Program& p : lit_) p.destroy();
-        for (Program* p : {&depth_, &sky_, &line_, &ui_, &present_}) p->destroy();
+        for (Program* p : {&depth_, &skinnedDepth_, &sky_, &line_, &ui_, &present_}) p->destroy();
     }
 
     std::string name() const override { return "OpenGL"; }
@@ -564,6 +596,7 @@ private:
     }
 
     static void freeMesh(GpuMesh& m) {
+        if (m.skinVbo) glDeleteBuffers(1, &m.skinVbo);
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
         glDeleteVertexArrays(1, &m.vao);
@@ -607,6 +640,8 @@ private:
             glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
             glEnableVertexAttribArray(2);
             glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, color)));
         } else {
             glBindVertexArray(g.vao);
             glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -617,6 +652,21 @@ private:
         if (!valid) log::error("render: mesh \"{}\" has indices past its {} vertices; not drawn", m.name, m.vertices.size());
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(MeshVertex)), m.vertices.data(), GL_STATIC_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(), GL_STATIC_DRAW);
+        if (m.skinned()) {
+            // Bone numbers past the palette would read outside the shader's array; they move with bone 0.
+            std::vector<BoneWeights> skin = m.skin;
+            const size_t bones = m.bindPoses.size();
+            for (BoneWeights& w : skin)
+                for (uint8_t& b : w.bone)
+                    if (b >= bones) b = 0;
+            if (!g.skinVbo) glGenBuffers(1, &g.skinVbo);
+            glBindBuffer(GL_ARRAY_BUFFER, g.skinVbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skin.size() * sizeof(BoneWeights)), skin.data(), GL_STATIC_DRAW);
+            glEnableVertexAttribArray(4);
+            glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(BoneWeights), reinterpret_cast<void*>(offsetof(BoneWeights, bone)));
+            glEnableVertexAttribArray(5);
+            glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, sizeof(BoneWeights), reinterpret_cast<void*>(offsetof(BoneWeights, weight)));
+        }
         g.count = valid ? static_cast<GLsizei>(m.indices.size() / 3 * 3) : 0;
         g.revision = m.revision();
         glBindVertexArray(0);
@@ -673,12 +723,24 @@ private:
         glDisable(GL_CULL_FACE);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
+        for (Program* p : {&depth_, &skinnedDepth_}) {
+            glUseProgram(p->id());
+            p->set("uLightViewProjection", sp.lightViewProjection);
+        }
         glUseProgram(depth_.id());
-        depth_.set("uLightViewProjection", sp.lightViewProjection);
+        bool skinnedBound = false;
         for (const DrawItem& d : sp.casters) {
             const GpuMesh& g = mesh(*d.mesh);
             if (!g.count) continue;
-            depth_.set("uModel", d.model);
+            const bool skinned = d.bones && d.boneCount > 0 && g.skinVbo;
+            if (skinned != skinnedBound) {
+                glUseProgram(skinned ? skinnedDepth_.id() : depth_.id());
+                skinnedBound = skinned;
+            }
+            if (skinned)
+                skinnedDepth_.set("uBones", d.bones, std::min(d.boneCount, kMaxBones));
+            else
+                depth_.set("uModel", d.model);
             glBindVertexArray(g.vao);
             glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
         }
@@ -763,11 +825,16 @@ private:
         const GpuMesh& g = mesh(*d.mesh);
         if (!g.count) return;
         const Material& m = *d.material;
+        const bool skinned = d.bones && d.boneCount > 0 && g.skinVbo;
         const unsigned variant = (m.unlit ? kLitUnlit : (shadows && d.receiveShadows ? kLitShadows : 0u)) |
-                                 (fog_ ? kLitFog : 0u);
+                                 (fog_ ? kLitFog : 0u) | (skinned ? kLitSkinned : 0u);
         Program& lit = useLit(variant);
-        lit.set("uModel", d.model);
-        lit.set("uNormalMatrix", glm::transpose(glm::inverse(mat3(d.model))));
+        if (skinned) {
+            lit.set("uBones", d.bones, std::min(d.boneCount, kMaxBones));
+        } else {
+            lit.set("uModel", d.model);
+            lit.set("uNormalMatrix", glm::transpose(glm::inverse(mat3(d.model))));
+        }
         lit.set("uUvTransform", vec4(m.textureScale, m.textureOffset));
         lit.set("uColor", m.color);
         lit.set("uEmission", vec3(m.emission));
@@ -818,7 +885,7 @@ private:
         glBindVertexArray(0);
     }
 
-    Program lit_[kLitVariants], depth_, sky_, line_, ui_, present_;
+    Program lit_[kLitVariants], depth_, skinnedDepth_, sky_, line_, ui_, present_;
     // The camera pass being drawn, for the lit programs' shared uniforms.
     uint64_t passSerial_ = 0;
     const FrameDesc* frame_ = nullptr;

@@ -27,6 +27,13 @@ public:
     bool unlit = false;        // ignores the light, shadows and ambient
     bool transparent = false;  // alpha blended, drawn after opaque surfaces from far to near
     Color emission{0, 0, 0, 1};
+    // Surface detail: a tangent-space normal map (rgb = xyz * 0.5 + 0.5, tiled and offset like the main
+    // texture) and how rough the surface is, which sets the size and strength of the sun's highlight
+    // (1: chalk, no highlight; 0.2: painted metal). Drawn at the quality levels with `detail`.
+    TextureRef normalTexture;
+    float normalStrength = 1.0f;
+    float roughness = 0.9f;
+    float metallic = 0.0f;
 
     static MaterialRef make(std::string name, Color color, TextureRef texture = nullptr, vec2 tiling = vec2{1}) {
         auto m = std::make_shared<Material>(std::move(name), color);

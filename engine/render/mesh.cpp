@@ -208,7 +208,7 @@ MeshRef Mesh::merge(const std::vector<Part>& parts, std::string name) {
         const bool mirrored = glm::determinant(mat3(part.transform)) < 0;
         for (const MeshVertex& v : part.mesh->vertices)
             m->vertices.push_back({vec3(part.transform * vec4(v.position, 1)),
-                                   math::normalizeSafe(normalMatrix * v.normal), v.uv});
+                                   math::normalizeSafe(normalMatrix * v.normal), v.uv, v.color});
         const auto& idx = part.mesh->indices;
         for (size_t i = 0; i + 2 < idx.size(); i += 3) {
             m->indices.push_back(base + idx[i]);

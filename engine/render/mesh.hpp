@@ -15,7 +15,19 @@ struct MeshVertex {
     vec3 position;
     vec3 normal;
     vec2 uv;
+    // Multiplies the material's colour: paint baked into one mesh of several parts, and the ambient
+    // occlusion a scene bakes into its static geometry when it builds (rgb; a is the material's alpha too).
+    Color color{1, 1, 1, 1};
 };
+
+// The bones that move one vertex of a skinned mesh and how much each counts; the weights add up to one.
+struct BoneWeights {
+    uint8_t bone[4] = {0, 0, 0, 0};
+    float weight[4] = {1, 0, 0, 0};
+};
+
+// The most bones one skinned mesh may have (the shader's palette).
+inline constexpr int kMaxBones = 32;
 
 // Bounds (an axis-aligned box) is shared with physics.
 inline void encapsulate(Bounds& b, const vec3& p) {
@@ -35,6 +47,13 @@ public:
     std::string name;
     std::vector<MeshVertex> vertices;
     std::vector<uint32_t> indices;  // triangles, clockwise seen from the front (left-handed world)
+
+    // Skinning, for a SkinnedMeshRenderer: empty, or one entry per vertex. `bindPoses` holds, per bone, the
+    // matrix from the mesh's space into that bone's space at the pose the mesh was modelled in (the
+    // inverse of the bone's mesh-space transform then).
+    std::vector<BoneWeights> skin;
+    std::vector<mat4> bindPoses;
+    bool skinned() const { return !skin.empty() && skin.size() == vertices.size() && !bindPoses.empty(); }
 
     const Bounds& bounds() const { return bounds_; }
     // Recomputes the bounds and bumps the revision; call after editing vertices or indices.

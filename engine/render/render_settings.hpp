@@ -13,6 +13,17 @@ struct RenderSettings {
     Color fogColor{0.62f, 0.68f, 0.75f, 1};
     // Exponential squared fog: visibility = exp(-(density * distance)^2).
     float fogDensity = 0.01f;
+    // The sky a Skybox camera paints over its gradient: the sun's disc and glow (towards the light),
+    // a haze band at the horizon, and a layer of clouds. Zero of each draws the plain gradient.
+    float sunSize = 0;          // the disc's angular radius in degrees
+    float sunGlow = 0;          // 0..1, how bright the glow round it is
+    float haze = 0;             // 0..1
+    Color hazeColor{0.85f, 0.85f, 0.85f, 1};
+    float cloudCover = 0;       // 0..1 of the sky
+    Color cloudColor{1, 1, 1, 1};
+    float cloudScale = 1;       // the clouds' size; larger is bigger
+    // Exposure for the tone-mapping levels (1: as authored).
+    float exposure = 1;
 };
 
 struct QualityLevel {
@@ -21,6 +32,8 @@ struct QualityLevel {
     float shadowDistance = 0;    // metres from the camera that shadows cover
     int antiAliasing = 1;        // MSAA samples: 1 off, 2 or 4
     float renderScale = 1;       // 3D resolution relative to the screen
+    bool detail = true;          // normal maps, highlights and point lights
+    bool postEffects = false;    // tone mapping and bloom over the finished 3D picture
 };
 
 // Levels 0..5, "Very Low" to "Ultra". Changing the level takes effect on the next frame; anti-aliasing needs

@@ -83,6 +83,31 @@ Bounds MeshRenderer::worldBounds() const {
 void MeshRenderer::onEnable() { RenderSystem::of(world()).add(*this); }
 void MeshRenderer::onDisable() { RenderSystem::of(world()).remove(*this); }
 
+bool SkinnedMeshRenderer::updatePalette() {
+    palette_.clear();
+    if (!mesh || !mesh->skinned() || bones.size() != mesh->bindPoses.size() || bones.size() > kMaxBones) return false;
+    const DrawnPoses& poses = world().drawnPoses();
+    bool first = true;
+    for (size_t i = 0; i < bones.size(); ++i) {
+        if (!bones[i]) {
+            palette_.clear();
+            return false;
+        }
+        const mat4 boneToWorld = poses.drawnMatrix(*bones[i]);
+        palette_.push_back(boneToWorld * mesh->bindPoses[i]);
+        const vec3 p{boneToWorld[3]};
+        if (first) bounds_ = {p, p};
+        else encapsulate(bounds_, p);
+        first = false;
+    }
+    bounds_.min -= vec3(boundsMargin);
+    bounds_.max += vec3(boundsMargin);
+    return true;
+}
+
+void PointLight::onEnable() { RenderSystem::of(world()).add(*this); }
+void PointLight::onDisable() { RenderSystem::of(world()).remove(*this); }
+
 void LineRenderer::setPosition(int index, const vec3& p) {
     if (index < 0 || index >= positionCount()) {
         log::warn("LineRenderer on \"{}\": position index {} is outside 0..{}", gameObject().name(), index,
@@ -140,8 +165,9 @@ void Light::onDisable() { RenderSystem::of(world()).remove(*this); }
 
 const std::vector<QualityLevel>& QualitySettings::levels() {
     static const std::vector<QualityLevel> table = {
-        {"Very Low", 0, 0, 1, 0.6f},    {"Low", 512, 30, 1, 0.7f},      {"Medium", 1024, 40, 1, 0.8f},
-        {"High", 1024, 60, 2, 0.9f},    {"Very High", 2048, 80, 4, 1.0f}, {"Ultra", 4096, 100, 4, 1.0f},
+        {"Very Low", 0, 0, 1, 0.6f, false, false},    {"Low", 512, 30, 1, 0.7f, false, false},
+        {"Medium", 1024, 40, 1, 0.8f, true, false},   {"High", 1024, 60, 2, 0.9f, true, true},
+        {"Very High", 2048, 80, 4, 1.0f, true, true}, {"Ultra", 4096, 100, 4, 1.0f, true, true},
     };
     return table;
 }
@@ -240,10 +266,28 @@ RenderSystem::~RenderSystem() {
     for (auto* r : lineRenderers_) r->renderSlot_ = -1;
     for (auto* c : cameras_) c->renderSlot_ = -1;
     for (auto* l : lights_) l->renderSlot_ = -1;
+    for (auto* l : pointLights_) l->renderSlot_ = -1;
+    for (auto* r : skinned_) r->skinSlot_ = -1;
 }
 
-void RenderSystem::add(MeshRenderer& r) { link(meshRenderers_, r); }
-void RenderSystem::remove(MeshRenderer& r) { unlink(meshRenderers_, r); }
+void RenderSystem::add(MeshRenderer& r) {
+    link(meshRenderers_, r);
+    if (r.skinnedRenderer_ && r.skinSlot_ < 0) {
+        r.skinSlot_ = static_cast<int32_t>(skinned_.size());
+        skinned_.push_back(static_cast<SkinnedMeshRenderer*>(&r));
+    }
+}
+void RenderSystem::remove(MeshRenderer& r) {
+    unlink(meshRenderers_, r);
+    const int32_t slot = r.skinSlot_;
+    r.skinSlot_ = -1;
+    if (slot < 0 || static_cast<size_t>(slot) >= skinned_.size() || skinned_[static_cast<size_t>(slot)] != &r) return;
+    skinned_[static_cast<size_t>(slot)] = skinned_.back();
+    skinned_[static_cast<size_t>(slot)]->skinSlot_ = slot;
+    skinned_.pop_back();
+}
+void RenderSystem::add(PointLight& l) { link(pointLights_, l); }
+void RenderSystem::remove(PointLight& l) { unlink(pointLights_, l); }
 void RenderSystem::add(LineRenderer& r) { link(lineRenderers_, r); }
 void RenderSystem::remove(LineRenderer& r) { unlink(lineRenderers_, r); }
 void RenderSystem::add(Camera& c) {
@@ -311,6 +355,30 @@ void RenderSystem::render() {
         frame_.shadowStrength = sun->shadows == LightShadows::None ? 0.0f : math::clamp01(sun->shadowStrength);
     }
 
+    // Bones first: every pass of the frame draws the skinned meshes with the same palette.
+    for (SkinnedMeshRenderer* r : skinned_) r->skinnedOk_ = r->updatePalette();
+
+    Camera* viewer = mainCamera();
+    if (!viewer && !cameras_.empty()) viewer = cameras_.front();
+    // The point lights nearest the viewer, as many as the shader takes.
+    frame_.pointLights.clear();
+    if (frame_.quality.detail && !pointLights_.empty()) {
+        const vec3 eye = viewer ? viewer->transform().position() : vec3{0};
+        pointOrder_.clear();
+        for (const PointLight* l : pointLights_)
+            if (l->intensity > 0 && l->range > 0)
+                pointOrder_.emplace_back(glm::length(l->transform().position() - eye) - l->range, l);
+        const size_t n = std::min<size_t>(pointOrder_.size(), kMaxPointLights);
+        std::partial_sort(pointOrder_.begin(), pointOrder_.begin() + static_cast<std::ptrdiff_t>(n), pointOrder_.end(),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < n; ++i) {
+            const PointLight& l = *pointOrder_[i].second;
+            Color c = l.color * l.intensity;
+            c.a = 1;
+            frame_.pointLights.push_back({l.transform().position(), c, l.range});
+        }
+    }
+
     std::vector<Camera*>& order = drawOrder_;
     order.assign(cameras_.begin(), cameras_.end());
     std::sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) {
@@ -320,8 +388,6 @@ void RenderSystem::render() {
     for (size_t i = 0; i < order.size(); ++i) buildCameraPass(*order[i], aspect, frame_.cameras[i]);
     stats_.cameras = static_cast<int>(order.size());
 
-    Camera* viewer = mainCamera();
-    if (!viewer && !order.empty()) viewer = order.front();
     frame_.shadow.enabled = false;
     frame_.shadow.casters.clear();
     if (sun && viewer && sun->shadows != LightShadows::None && frame_.quality.shadowMapSize > 0)
@@ -365,9 +431,10 @@ void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPas
     for (const MeshRenderer* r : meshRenderers_) {
         if (!r->mesh || r->shadowCastingMode == ShadowCasting::ShadowsOnly) continue;
         if (!camera.drawsLayer(r->gameObject().layer())) continue;
-        const mat4* c = poses.correction(r->transform());
-        const mat4 model = c ? *c * r->transform().localToWorld() : r->transform().localToWorld();
-        const Bounds b = c ? transformBounds(r->mesh->bounds(), model) : r->worldBounds();
+        const SkinnedMeshRenderer* skin = skinnedDraw(*r);
+        const mat4* c = skin ? nullptr : poses.correction(r->transform());
+        const mat4 model = skin ? mat4(1) : c ? *c * r->transform().localToWorld() : r->transform().localToWorld();
+        const Bounds b = skin ? skin->skinnedBounds() : c ? transformBounds(r->mesh->bounds(), model) : r->worldBounds();
         if (!frustum.intersects(b)) {
             ++stats_.culled;
             continue;
@@ -378,6 +445,10 @@ void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPas
             const Material* m = r->materials.empty() || !r->materials[i] ? defaultMaterial().get()
                                                                          : r->materials[i].get();
             DrawItem item{r->mesh.get(), m, model, distance, r->receiveShadows, r};
+            if (skin) {
+                item.bones = skin->palette().data();
+                item.boneCount = static_cast<int>(skin->palette().size());
+            }
             (m->transparent || i > 0 ? pass.transparent : pass.opaque).push_back(item);
         }
     }
@@ -470,11 +541,17 @@ void RenderSystem::buildShadowPass(const Camera* viewer, float aspect, const Lig
     const DrawnPoses& poses = world_.drawnPoses();
     for (const MeshRenderer* r : meshRenderers_) {
         if (!castsShadow(*r) || !viewer->drawsLayer(r->gameObject().layer())) continue;
-        const mat4* c = poses.correction(r->transform());
-        const mat4 model = c ? *c * r->transform().localToWorld() : r->transform().localToWorld();
-        const Bounds b = c ? transformBounds(r->mesh->bounds(), model) : r->worldBounds();
+        const SkinnedMeshRenderer* skin = skinnedDraw(*r);
+        const mat4* c = skin ? nullptr : poses.correction(r->transform());
+        const mat4 model = skin ? mat4(1) : c ? *c * r->transform().localToWorld() : r->transform().localToWorld();
+        const Bounds b = skin ? skin->skinnedBounds() : c ? transformBounds(r->mesh->bounds(), model) : r->worldBounds();
         if (!frustum.intersects(b)) continue;
-        sp.casters.push_back({r->mesh.get(), nullptr, model, 0, false, r});
+        DrawItem item{r->mesh.get(), nullptr, model, 0, false, r};
+        if (skin) {
+            item.bones = skin->palette().data();
+            item.boneCount = static_cast<int>(skin->palette().size());
+        }
+        sp.casters.push_back(item);
     }
 }
 

@@ -61,6 +61,8 @@ public:
     void remove(Camera& c);
     void add(Light& l);
     void remove(Light& l);
+    void add(PointLight& l);
+    void remove(PointLight& l);
 
 private:
     template <class T> static void link(std::vector<T*>& list, T& item);
@@ -68,6 +70,12 @@ private:
     void buildCameraPass(const Camera& camera, float aspect, CameraPass& pass);
     void buildShadowPass(const Camera* viewer, float aspect, const Light& light);
     void appendLine(const LineRenderer& line, const vec3& eye, CameraPass& pass);
+    // The renderer as a skinned draw this frame, or null for a rigid one.
+    static const SkinnedMeshRenderer* skinnedDraw(const MeshRenderer& r) {
+        if (!r.skinnedRenderer_) return nullptr;
+        const auto* s = static_cast<const SkinnedMeshRenderer*>(&r);
+        return s->skinnedOk_ ? s : nullptr;
+    }
 
     World& world_;
     std::unique_ptr<RenderBackend> backend_;
@@ -77,6 +85,9 @@ private:
     std::vector<LineRenderer*> lineRenderers_;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
+    std::vector<PointLight*> pointLights_;
+    std::vector<SkinnedMeshRenderer*> skinned_;
+    std::vector<std::pair<float, const PointLight*>> pointOrder_;
     uint64_t cameraOrder_ = 0;
     FrameDesc frame_;
     std::vector<UiDrawList> pendingUi_;

@@ -33,6 +33,54 @@ protected:
     void onDisable() override;
     unsigned frameHooks() const override { return 0; }
 
+protected:
+    bool skinnedRenderer_ = false;
+
+private:
+    friend class RenderSystem;
+    int32_t renderSlot_ = -1;
+    int32_t skinSlot_ = -1;
+};
+
+// Draws a skinned mesh (Mesh::skinned) bent by bones: transforms anywhere in the scene, one per bind pose
+// of the mesh, usually the joints an Animation moves. The vertices are moved on the GPU; the object's own
+// transform places nothing (the bones are in world space), it only names the renderer's layer. With
+// missing bones, or a mesh that is not skinned, the mesh is drawn rigidly with the object's transform.
+class SkinnedMeshRenderer : public MeshRenderer {
+public:
+    SkinnedMeshRenderer() { skinnedRenderer_ = true; }
+
+    std::vector<Transform*> bones;
+    // Grows the box around the bones by this much on each side for culling (the flesh around the joints).
+    float boundsMargin = 0.35f;
+
+    // Bone matrices (bone to world, times the bind pose) as of the last call; the render system calls it
+    // once a frame for every skinned renderer it draws. False when the bones do not match the mesh.
+    bool updatePalette();
+    const std::vector<mat4>& palette() const { return palette_; }
+    // The box around the bones as of the last updatePalette, grown by the margin.
+    Bounds skinnedBounds() const { return bounds_; }
+
+private:
+    friend class RenderSystem;
+    std::vector<mat4> palette_;
+    Bounds bounds_;
+    bool skinnedOk_ = false;
+};
+
+// A short-lived light at a point (a muzzle flash, an explosion): it adds its colour to lit surfaces within
+// its range, fading with distance. The few nearest to the camera are drawn; the rest are left out.
+class PointLight : public Component {
+public:
+    Color color{1.0f, 0.8f, 0.5f, 1};
+    float intensity = 1.0f;
+    float range = 6.0f;
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+    unsigned frameHooks() const override { return 0; }
+
 private:
     friend class RenderSystem;
     int32_t renderSlot_ = -1;
