@@ -26,6 +26,7 @@ public:
     vec2 textureOffset{0, 0};
     bool unlit = false;        // ignores the light, shadows and ambient
     bool transparent = false;  // alpha blended, drawn after opaque surfaces from far to near
+    bool additive = false;     // with transparent: adds its light to what is behind (flashes, sparks, glows)
     Color emission{0, 0, 0, 1};
     // Surface detail: a tangent-space normal map (rgb = xyz * 0.5 + 0.5, tiled and offset like the main
     // texture) and how rough the surface is, which sets the size and strength of the sun's highlight
