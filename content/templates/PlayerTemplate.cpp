@@ -123,7 +123,7 @@ std::vector<AudioClipRef> gunSounds() {
     return out;
 }
 
-TextureRef bloodScreen(uint32_t seed) { return textures::bloodSplats(256, seed); }
+TextureRef bloodScreen(uint32_t seed) { return textures::bloodScreen(256, seed); }
 
 // A rifle from boxes and a cylinder, its barrel along +Z.
 void buildRifle(GameObject& parent, int layer, ShadowCasting shadows) {

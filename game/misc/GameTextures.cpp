@@ -42,6 +42,27 @@ TextureRef bloodSplats(int size, uint32_t seed) {
     return t;
 }
 
+TextureRef bloodScreen(int size, uint32_t seed) {
+    auto t = make("BloodScreen", size);
+    const int n = t->width();
+    std::fill(t->pixels().begin(), t->pixels().end(), 0);
+    const float fn = static_cast<float>(n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / fn * 2 - 1, v = (static_cast<float>(y) + 0.5f) / fn * 2 - 1;
+            // How far towards the frame the pixel is: 0 in the clear middle, 1 at the edge, more in a corner.
+            const float edge = std::max(std::fabs(u), std::fabs(v)) + 0.35f * std::fabs(u * v);
+            // Ragged splashes: noise pushes the stain's inner border in and out round the frame.
+            const float ragged = 0.6f * fractal(x, y, n, 5, 2, seed) + 0.4f * fractal(x, y, n, 14, 2, seed + 9);
+            const float cover = math::clamp01((edge - 0.74f - 0.28f * ragged) * 6.0f);
+            if (cover <= 0) continue;
+            const float dark = 0.55f + 0.35f * fractal(x, y, n, 16, 2, seed + 3);
+            put(*t, x, y, {0.62f * dark, 0.03f, 0.04f, cover * 0.75f});
+        }
+    t->wrap = TextureWrap::Clamp;
+    return t;
+}
+
 TextureRef scopeOverlay(int size) {
     auto t = make("ScopeOverlay", size);
     const int n = t->width();

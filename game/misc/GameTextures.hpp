@@ -9,6 +9,9 @@ namespace zen::textures {
 
 // Red splats on transparent; for hit effects and the bloody screen overlay.
 TextureRef bloodSplats(int size = 128, uint32_t seed = 5);
+// The overlay a hit paints over the player's view: ragged dark stains that keep to the edges and
+// corners, the middle third left clear, so a player under fire still sees what shoots at them.
+TextureRef bloodScreen(int size = 256, uint32_t seed = 5);
 // A sniper scope: black outside the lens, clear lens with a thin reticle.
 TextureRef scopeOverlay(int size = 256);
 // A white cross with a gap in the middle, on transparent.

@@ -24,6 +24,7 @@ namespace {
 bool white(glm::ivec3 c) { return c.r > 220 && c.g > 220 && c.b > 220; }
 bool light(glm::ivec3 c) { return c.r > 185 && c.g > 185 && c.b > 185; }  // white, partly faded
 bool bloody(glm::ivec3 c) { return c.r > 90 && c.r > c.g * 2 && c.r > c.b * 2; }
+bool reddened(glm::ivec3 c) { return c.r > 60 && c.r * 10 > c.g * 14 && c.r * 10 > c.b * 13; }  // stained
 bool black(glm::ivec3 c) { return c.r < 20 && c.g < 20 && c.b < 20; }
 
 class PlayerHudPicture : public test::OffscreenTest {
@@ -101,10 +102,13 @@ TEST_F(PlayerHudPicture, ReadOutsCrosshairHitMarkerAndBloodOverlay) {
     EXPECT_LT(diagonals(plain), 10);
     EXPECT_GT(diagonals(marked), 60) << "marker opacity " << rifle->hitMarkerOpacity();
 
-    // Hit by a bot: the blood overlay covers the screen and the read-out drops.
+    // Hit by a bot: the blood overlay stains the frame of the view and leaves its middle clear, so the
+    // player still sees who shoots.
     player->ApplyDamage(6, "Viper1", "Torso");
     const Picture hurt = shoot("player_hud_blood");
-    EXPECT_GT(hurt.count(0.0f, 0.0f, 1.0f, 0.8f, bloody), plain.count(0.0f, 0.0f, 1.0f, 0.8f, bloody) + 20000);
+    EXPECT_GT(hurt.count(0.0f, 0.0f, 0.06f, 1.0f, reddened), plain.count(0.0f, 0.0f, 0.06f, 1.0f, reddened) + 20000);
+    EXPECT_GT(hurt.count(0.0f, 0.0f, 1.0f, 0.04f, reddened), plain.count(0.0f, 0.0f, 1.0f, 0.04f, reddened) + 20000);
+    EXPECT_LT(hurt.count(0.3f, 0.3f, 0.7f, 0.7f, bloody), plain.count(0.3f, 0.3f, 0.7f, 0.7f, bloody) + 500);
 }
 
 TEST_F(PlayerHudPicture, TheSnipersScopeFillsTheScreenOnceFullyAimed) {
