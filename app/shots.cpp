@@ -24,11 +24,13 @@
 #include "game/opponents/idleVoice.hpp"
 #include "game/opponents/zombieAi.hpp"
 #include "game/player/characterControls.hpp"
+#include "game/player/aimScript.hpp"
 #include "game/player/mouseLook.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/profile/ProfileSchema.hpp"
 #include "game/weapons/attachMan.hpp"
 #include "game/weapons/wepManager.hpp"
+#include "game/weapons/wepPickup.hpp"
 
 namespace zen::app {
 namespace {
@@ -52,6 +54,8 @@ constexpr int kQuality = 3;
 constexpr int kPlayFrame = 3;
 // The last frames are drawn; before them the match only plays (a shot stays quick on a slow GPU).
 constexpr int kDrawnFrames = 12;
+// Play settles (the guns are drawn, the first opponents start) before a still view is staged.
+constexpr int kSettleFrames = 20;
 
 int gunIndex(std::string_view gun) {
     for (int i = 0; i < WeaponTemplates::kGunCount; ++i)
@@ -118,13 +122,13 @@ ShotStage::ShotStage(World& world, std::string name)
     } else if (name_ == "soldier" || name_ == "zombie" || name_.ends_with("-silhouette")) {
         kind_ = name_.ends_with("-silhouette") ? Kind::Silhouette : Kind::Character;
         subject_ = name_.substr(0, name_.find('-'));
-        // A soldier in the sunny arena; a zombie under the dusk of its own land, which is lit enough up close.
-        scene_ = kind_ == Kind::Silhouette || subject_ == "soldier" ? "Arena" : "Zombie Land";
-        lastFrame_ = 70;
+        // Both in the arena's daylight, on the open walk ahead of its first spawn.
+        scene_ = "Arena";
+        lastFrame_ = 80;
     } else if (parseGun(name_, subject_, silencer_, scope_)) {
         kind_ = Kind::Gun;
         scene_ = "Arena";
-        lastFrame_ = 100;
+        lastFrame_ = 110;
     } else if (name_ == "story1" || name_ == "story2") {
         kind_ = Kind::Story;
         // A hostage held by gunmen in the bank; the survivor cornered by the dead in the desert.
@@ -135,7 +139,7 @@ ShotStage::ShotStage(World& world, std::string name)
     } else if (name_ == "explosion") {
         kind_ = Kind::Explosion;
         scene_ = "Arena";
-        lastFrame_ = 48;
+        lastFrame_ = 60;
     } else {
         kind_ = Kind::MapShop;
         scene_ = "Menus";
@@ -234,6 +238,8 @@ void ShotStage::hideHandsAndHud() {
     if (wepManager* rig = world_.findObjectOfType<wepManager>()) rig->gameObject().setActive(false);
     // Every read-out and prompt goes with the HUD's canvases: a portrait shows the character alone.
     for (Canvas* canvas : world_.findObjectsOfType<Canvas>()) canvas->setEnabled(false);
+    for (aimScript* crosshair : world_.findObjectsOfType<aimScript>()) crosshair->setEnabled(false);
+    for (wepPickup* prompt : world_.findObjectsOfType<wepPickup>()) prompt->setEnabled(false);
 }
 
 vec3 ShotStage::groundAhead(float distance) const {
@@ -294,6 +300,14 @@ void ShotStage::buildBackdrop(const vec3& feet, const vec3& eye) {
         {{0, height * 0.5f, -half}, {2 * half, height + 1, thick}},
     };
     for (const Slab& s : slabs) kit::piece(room, "Slab", s.at, Mesh::box(s.size), flat, vec3{0}, ShadowCasting::Off);
+    // The map inside the room goes out of sight with the rest of it.
+    const auto staged = [&](const Transform& t) {
+        for (const Transform* p = &t; p; p = p->parent())
+            if (&p->gameObject() == &room || &p->gameObject() == subjectObject_.get()) return true;
+        return false;
+    };
+    for (MeshRenderer* r : world_.findObjectsOfType<MeshRenderer>())
+        if (!staged(r->transform())) r->setEnabled(false);
 }
 
 void ShotStage::fitAttachments() {
@@ -383,7 +397,7 @@ void ShotStage::stageCharacter() {
         if (!GameStateManager::instance) return fail("the map has no game state");
         GameStateManager::instance->OkButton();
     }
-    if (frame_ == kPlayFrame + 10) {
+    if (frame_ == kPlayFrame + kSettleFrames) {
         clearOpponents();
         hideHandsAndHud();
         placeCharacter(kind_ == Kind::Silhouette ? 3.5f : 2.6f);
@@ -391,7 +405,7 @@ void ShotStage::stageCharacter() {
 }
 
 void ShotStage::stageGun() {
-    const int put = kPlayFrame + 8;
+    const int put = kPlayFrame + kSettleFrames;
     if (frame_ == kPlayFrame) {
         if (!GameStateManager::instance) return fail("the map has no game state");
         GameStateManager::instance->OkButton();
@@ -432,7 +446,7 @@ void ShotStage::stageExplosion() {
         if (!GameStateManager::instance) return fail("the map has no game state");
         GameStateManager::instance->OkButton();
     }
-    if (frame_ == kPlayFrame + 8) {
+    if (frame_ == kPlayFrame + kSettleFrames) {
         clearOpponents();
         if (camera()) {
             aimPoint_ = groundAhead(8) + vec3{0, 1.2f, 0};
