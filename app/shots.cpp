@@ -436,7 +436,8 @@ void ShotStage::stageStory() {
     if (frame_ == kPlayFrame + 20) {
         GameObject* ally = world_.activeScene().findInScene("Ally");
         if (!ally) return fail("the level has no ally to show");
-        aimPoint_ = ally->transform().position() + vec3{0, 1.2f, 0};
+        // Its feet at the crosshair: the figure itself stands clear of it.
+        aimPoint_ = ally->transform().position() + vec3{0, -0.2f, 0};
         aiming_ = true;
     }
 }
