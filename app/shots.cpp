@@ -56,6 +56,7 @@ constexpr int kPlayFrame = 3;
 constexpr int kDrawnFrames = 12;
 // Play settles (the guns are drawn, the first opponents start) before a still view is staged.
 constexpr int kSettleFrames = 20;
+constexpr int kFiringFrames = 20;
 
 int gunIndex(std::string_view gun) {
     for (int i = 0; i < WeaponTemplates::kGunCount; ++i)
@@ -358,8 +359,10 @@ void ShotStage::stageArena() {
         if (!GameStateManager::instance) return fail("the map has no game state");
         GameStateManager::instance->OkButton();
     }
-    // The opponents come on; once they are near, the view turns to where most of them are in sight,
-    // nearer ones first, with the chest of the one aimed at a little below the middle of the picture.
+    // The last moments the player fires at them: flashes, tracers and hits in the picture.
+    if (frame_ >= lastFrame_ - kFiringFrames) device_->setButton("Fire1", true);
+    // The opponents come on; once they are near, the view turns to where most of them are in sight (a
+    // near one before a far pair), the chest of the one aimed at a little below the middle of the picture.
     if (frame_ < lastFrame_ - 90 || frame_ % 10 != 0) return;
     GameObject* cam = camera();
     if (!cam) return;
@@ -383,7 +386,7 @@ void ShotStage::stageArena() {
     for (const Seen& a : seen) {
         int inView = 0;
         for (const Seen& b : seen) inView += glm::dot(a.direction, b.direction) > std::cos(glm::radians(22.0f));
-        const float score = static_cast<float>(inView) * 100 - a.distance;
+        const float score = static_cast<float>(inView) * 15 - a.distance;
         if (score > best) {
             best = score;
             aimPoint_ = a.chest + vec3{0, 0.5f, 0};
