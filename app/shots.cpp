@@ -41,6 +41,8 @@ constexpr const char* kArenas[] = {"Arena", "Crossmaze", "Zombie Land", "Desert"
 // What a hand holds, in the order the shop and the rig know them; the knife and the grenade are the
 // rig's own.
 constexpr const char* kHeld[] = {"Aks", "Mp5", "Shotgun", "Sniper", "Minigun", "Pistol", "Launcher", "Knife", "Grenade"};
+// The guns whose rig carries a silencer and a scope to fit (see WeaponTemplates).
+constexpr const char* kWithAttachments[] = {"Sniper"};
 // Layers a look ray passes: the characters' movement capsules (layer 2) are left out as the guns do.
 constexpr uint32_t kSightMask = ~(1u << 2);
 // The look closes this share of what is left of a turn each frame.
@@ -68,24 +70,24 @@ bool isHeld(std::string_view name) {
     return std::find(std::begin(kHeld), std::end(kHeld), name) != std::end(kHeld);
 }
 
-// "gun:Sniper+silencer+scope" into the gun and its attachments; false when it is no gun shot.
+// "gun:Sniper+silencer+scope" into the gun and its attachments, each named at most once; false when it
+// is no gun shot. Only a gun takes attachments: not the launcher, the knife or the grenade.
 bool parseGun(std::string_view name, std::string& gun, bool& silencer, bool& scope) {
-    if (name.substr(0, 4) != "gun:") return false;
+    if (!name.starts_with("gun:")) return false;
     name.remove_prefix(4);
     const size_t plus = name.find('+');
     gun = std::string(name.substr(0, plus));
     if (!isHeld(gun)) return false;
     silencer = scope = false;
-    while (plus != std::string_view::npos && !name.empty()) {
-        const size_t at = name.find('+');
-        if (at == std::string_view::npos) break;
-        name.remove_prefix(at + 1);
-        const std::string_view part = name.substr(0, name.find('+'));
+    while (plus != std::string_view::npos) {
+        name.remove_prefix(name.find('+') + 1);
+        const size_t next = name.find('+');
+        const std::string_view part = name.substr(0, next);
         if (part == "silencer" && !silencer) silencer = true;
         else if (part == "scope" && !scope) scope = true;
         else return false;
+        if (next == std::string_view::npos) break;
     }
-    // Only a gun takes attachments: not the launcher, the knife or the grenade.
     return !(silencer || scope) || gunIndex(gun) >= 0 || gun == WeaponTemplates::kPistolName;
 }
 
@@ -98,7 +100,7 @@ const std::vector<std::string>& shotNames() {
         for (const char* s : {"soldier", "zombie", "soldier-silhouette", "zombie-silhouette"}) n.emplace_back(s);
         for (const char* g : kHeld) n.push_back(std::string("gun:") + g);
         // The guns that carry attachments, with them fitted.
-        n.emplace_back("gun:Sniper+silencer+scope");
+        for (const char* g : kWithAttachments) n.push_back(std::string("gun:") + g + "+silencer+scope");
         for (const char* s : {"story1", "story2", "explosion", "mapshop"}) n.emplace_back(s);
         return n;
     }();
