@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "app/shots.hpp"
+
 namespace zen::app {
 namespace {
 
@@ -65,6 +67,8 @@ std::string usage() {
            "                      write a copy of the profile to PATH and quit\n"
            "  --import-profile PATH\n"
            "                      replace the profile with the one at PATH, keep the old one beside it, quit\n"
+           "  --shot NAME         stage the store-page picture NAME and write it to --screenshot (a wrong NAME\n"
+           "                      lists them); the profile is only read, never changed\n"
            "  --help              show this text\n";
 }
 
@@ -88,7 +92,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         std::string v;
         const bool isPlayOption = a == "--headless" || a == "--frames" || a == "--scene" || a == "--seed" ||
                                   a == "--screenshot" || a == "--size" || a == "--safe-area" || a == "--autopilot" ||
-                                  a == "--record" || a == "--replay";
+                                  a == "--record" || a == "--replay" || a == "--shot";
         if (isPlayOption && playOption.empty()) playOption = a;
         // What a replay takes from its file; given again here it could only disagree.
         const bool fromRecording = a == "--scene" || a == "--seed" || a == "--size" || a == "--autopilot" || a == "--record";
@@ -164,6 +168,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             (a == "--record" ? o.record : o.replay) = v;
+        } else if (a == "--shot") {
+            if (!value(v)) return r;
+            if (!isShotName(v)) {
+                r.error = "there is no shot named \"" + escapeForMessage(v) + "\"; the shots are:";
+                for (const std::string& name : shotNames()) r.error += "\n  " + name;
+                return r;
+            }
+            o.shot = v;
         } else if (a == "--export-profile" || a == "--import-profile") {
             if (!value(v)) return r;
             if (v.empty()) {
@@ -184,6 +196,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (o.replay && !sessionOption.empty()) {
         r.error = "--replay plays the session recorded in its file, with that session's settings; it cannot be "
                   "combined with " + sessionOption;
+    } else if (o.shot && (o.autopilot || o.scene || o.frames || o.record || o.replay || o.headless)) {
+        r.error = "--shot stages its own scene and frames; it cannot be combined with --autopilot, --scene, --frames, "
+                  "--record, --replay or --headless";
+    } else if (o.shot && !o.screenshot) {
+        r.error = "--shot needs --screenshot PATH to write its picture to";
     } else if (o.autopilot && o.scene) {
         r.error = "--autopilot plays from the splash and cannot start in another scene";
     }

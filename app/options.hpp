@@ -32,6 +32,8 @@ struct Options {
     // Profile backup commands: they run instead of the game, on the profile that --profile picks.
     std::optional<std::string> exportProfile;  // write a copy of the profile here
     std::optional<std::string> importProfile;  // replace the profile with this file
+    // Stage this store-page picture (app/shots.hpp) and write it to --screenshot.
+    std::optional<std::string> shot;
     bool help = false;
     // The platform calls each frame when it is due (a browser's animation frame): a frame never waits for
     // the frame-rate cap or a replay's recorded pace. Not a command-line option.

@@ -12,6 +12,7 @@
 #include "app/autopilot.hpp"
 #include "app/profile_commands.hpp"
 #include "app/replay.hpp"
+#include "app/shots.hpp"
 #include "content/content.hpp"
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
@@ -226,6 +227,7 @@ struct Session::State {
     RenderSystem* renderer = nullptr;
 
     std::unique_ptr<Autopilot> pilot;
+    std::unique_ptr<ShotStage> shot;
     // The frame being recorded or replayed: the input tap keeps the devices' frame in it, or puts its
     // recorded input in the devices' place.
     ReplayFrame current;
@@ -278,6 +280,23 @@ int Session::State::open() {
         std::shared_ptr<PrefStore> store = replayProfile(options, *recorded);
         if (!store) return 2;
         zen::profile::useStore(std::move(store));
+    } else if (options.shot) {
+        // A staged picture plays on a scratch copy of the profile: what it sets up is never kept.
+        auto scratch = std::make_shared<MemoryPrefStore>();
+        std::error_code ec;
+        SqlitePrefStore::Values values;
+        std::string reason;
+        if (options.profile && std::filesystem::exists(*options.profile, ec)) {
+            if (!SqlitePrefStore::readValues(*options.profile, &values, &reason)) {
+                std::fprintf(stderr, "zentra: the profile at %s cannot be read as a profile (%s)\n",
+                             options.profile->c_str(), reason.c_str());
+                return 2;
+            }
+            ProfileSnapshot found;
+            for (auto& [key, value] : values) found.push_back({key, value});
+            restoreProfile(*scratch, found);
+        }
+        zen::profile::useStore(std::move(scratch));
     } else {
         if (options.record) {
             std::error_code ec;
@@ -403,7 +422,10 @@ int Session::State::open() {
     ui = &w.ensureSystem<UiSystem>();
     content::registerScenes(w);
 
-    if (scene) {
+    if (options.shot) {
+        shot = std::make_unique<ShotStage>(w, *options.shot);
+        shot->begin();
+    } else if (scene) {
         if (!w.sceneDef(*scene)) {
             std::fprintf(stderr, "zentra: there is no scene named \"%s\"\n", escapeForMessage(*scene).c_str());
             return 2;
@@ -446,7 +468,7 @@ bool Session::State::step() {
         dt = current.dt;
         frameClock->set(current.clockTicks);
         frameServices->apply(current);
-    } else if (window && !options.fixedFrameTime) {
+    } else if (window && !options.fixedFrameTime && !shot) {
         const auto now = std::chrono::steady_clock::now();
         dt = frame == 0 ? fixedFrame : std::chrono::duration<float>(now - last).count();
         last = now;
@@ -464,6 +486,10 @@ bool Session::State::step() {
     }
 #endif
     if (pilot) pilot->beforeFrame();
+    if (shot) {
+        shot->beforeFrame();
+        renderer->setPresenting(shot->drawsFrame());
+    }
     w.step(dt);
     ++played;
     if (recorder) {
@@ -474,7 +500,7 @@ bool Session::State::step() {
         divergedAt = played;
         log::warn("replay: the world after frame {} is not the recorded one; the replay goes its own way from here", played);
     }
-    const bool over = w.app().quitRequested() || (pilot && pilot->finished());
+    const bool over = w.app().quitRequested() || (pilot && pilot->finished()) || (shot && shot->done());
     if (over) stop = Stop::InGame;
     if (!window) {
         ++frame;
@@ -485,11 +511,17 @@ bool Session::State::step() {
     const bool lastRecorded = replay && played == replay->frameCount();
     if (lastRecorded && !over && open) stop = Stop::RecordingOver;
     const bool ending = !open || over || (options.frames && frame + 1 == *options.frames) || lastRecorded;
-    if (ending && options.screenshot && !saveScreenshot(*renderer, *options.screenshot)) status = 1;
+    if (ending && shot && !shot->error().empty()) {
+        std::fprintf(stderr, "zentra: %s\n", shot->error().c_str());
+        status = 1;
+    } else if (ending && options.screenshot && !saveScreenshot(*renderer, *options.screenshot)) {
+        status = 1;
+    }
     window->swap();
     ++frame;
     if (ending) return false;
-    const bool mayWait = !options.pacedByPlatform;
+    // A staged picture is made as fast as the machine draws.
+    const bool mayWait = !options.pacedByPlatform && !shot;
     if (replay) {
         if (mayWait) replayPacer.waitFor(dt);
     } else {

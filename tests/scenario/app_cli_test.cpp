@@ -62,6 +62,11 @@ TEST_F(AppCli, BadOptionsExitTwoWithAClearMessage) {
         {"--headless --replay s.zrp --autopilot story", "cannot be combined with --autopilot"},
         {"--headless --record a.zrp --replay s.zrp", "cannot be combined with --record"},
         {"--export-profile x.db --record a.zrp", "--export-profile runs instead of the game and cannot be combined with --record"},
+        // A wrong shot lists every shot there is, one to a line.
+        {"--shot arena:Nowhere --screenshot x.png", "no shot named \"arena:Nowhere\"; the shots are:\n  arena:Arena\n"},
+        {"--shot gun:Knife+silencer --screenshot x.png", "\n  gun:Sniper+silencer+scope\n"},
+        {"--shot soldier", "--shot needs --screenshot PATH"},
+        {"--shot soldier --screenshot x.png --frames 9", "--shot stages its own scene and frames"},
     };
     for (const Case& c : cases) {
         const auto r = runZentra(c.args);
