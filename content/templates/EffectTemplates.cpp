@@ -309,8 +309,8 @@ void buildBlood(GameObject& root) {
     spray.roll = true;
     EffectPart& drops = addPart(life, root, "Drops", {0, 0, 0}, burst("BloodDrops", 6, 13, false, 0.4f, 0.01f),
                                 looks().puff, 0, 0.25f);
-    drops.sizeFrom = vec3{0.04f};
-    drops.sizeTo = vec3{0.3f};
+    drops.sizeFrom = vec3{0.03f};
+    drops.sizeTo = vec3{0.16f};
     drops.colorFrom = {0.45f, 0.03f, 0.03f, 1};
     drops.colorTo = {0.30f, 0.02f, 0.02f, 0};
     drops.gravity = 4;
@@ -361,7 +361,7 @@ PrefabRef EffectTemplates::explosion() {
             const float f = static_cast<float>(i);
             EffectPart& smoke = addPart(life, root, smokeNames[i], smokeAt[i],
                                         cluster("Smoke", {{{0, 0, 0}, 0.5f}, {{0.3f, 0.2f, 0}, 0.35f}, {{-0.2f, 0.3f, 0.2f}, 0.35f}}),
-                                        looks().puff, 0.1f + 0.1f * f, 2.4f + 0.3f * f);
+                                        looks().puff, 0.1f + 0.1f * f, 2.3f + 0.3f * f);
             smoke.sizeFrom = vec3{1.2f};
             smoke.sizeTo = vec3{4.2f};
             smoke.colorFrom = {0.22f, 0.21f, 0.20f, 0.75f};
