@@ -41,7 +41,7 @@ TextureRef radial(const char* name, Color rgbInside, Color rgbOutside, Alpha alp
 const TextureRef& glowTexture() {
     static const TextureRef t = radial("FxGlow", colors::white, colors::white, [](float d, int, int) {
         const float f = 1.0f - d;
-        return f * f * (0.6f + 0.4f * f) + (d < 0.25f ? 0.3f * (1.0f - d / 0.25f) : 0.0f);
+        return std::pow(f, 1.6f) + (d < 0.25f ? 0.3f * (1.0f - d / 0.25f) : 0.0f);
     });
     return t;
 }
@@ -213,7 +213,7 @@ void buildGunFlash(GameObject& root, float length, float width, float face, Colo
 
 PrefabRef EffectTemplates::muzzleFlash() {
     static const PrefabRef p = makePrefab("MuzzleFlash", [](GameObject& root) {
-        buildGunFlash(root, 0.17f, 0.045f, 0.055f, {1.0f, 0.80f, 0.50f, 1}, 1.8f, 5.0f);
+        buildGunFlash(root, 0.22f, 0.06f, 0.07f, {1.0f, 0.80f, 0.50f, 1}, 1.8f, 5.0f);
     });
     return p;
 }
@@ -230,7 +230,7 @@ PrefabRef EffectTemplates::botMuzzleFlash() {
     // Larger than the player's: it is seen from across the arena, and it tells where the shot came from.
     static const PrefabRef p = makePrefab("BotMuzzleFlash", [](GameObject& root) {
         auto& life = root.addComponent<EffectLife>();
-        EffectPart& s = addPart(life, root, "Star", {0, 0, 0}, star("BotMuzzleStar", 0.42f, 0.11f, 0.13f),
+        EffectPart& s = addPart(life, root, "Star", {0, 0, 0}, star("BotMuzzleStar", 0.45f, 0.12f, 0.22f),
                                 looks().glow, 0, 0.06f);
         s.sizeFrom = vec3{1};
         s.sizeTo = vec3{0.75f};
@@ -252,15 +252,15 @@ PrefabRef EffectTemplates::impact() {
         // Metal: a pin-point flash and a spray of sparks that arc down.
         GameObject& sparks = kit::part(root, "Sparks", {0, 0, 0});
         auto& hot = sparks.addComponent<EffectLife>();
-        EffectPart& flash = addPart(hot, sparks, "Flash", {0, 0.02f, 0}, cluster("SparkFlash", {{{0, 0, 0}, 0.06f}}),
-                                    looks().glow, 0, 0.06f);
+        EffectPart& flash = addPart(hot, sparks, "Flash", {0, 0.03f, 0}, cluster("SparkFlash", {{{0, 0, 0}, 0.15f}}),
+                                    looks().glow, 0, 0.07f);
         flash.sizeTo = vec3{1.6f};
         flash.colorFrom = {1.0f, 0.92f, 0.70f, 1};
         flash.colorTo = {1.0f, 0.60f, 0.25f, 0};
-        EffectPart& spray = addPart(hot, sparks, "Spray", {0, 0, 0}, burst("SparkSpray", 8, 5, true, 0.35f, 0.008f),
-                                    looks().glow, 0, 0.28f);
-        spray.sizeFrom = vec3{0.05f};
-        spray.sizeTo = vec3{0.5f};
+        EffectPart& spray = addPart(hot, sparks, "Spray", {0, 0, 0}, burst("SparkSpray", 10, 5, true, 0.4f, 0.012f),
+                                    looks().glow, 0, 0.3f);
+        spray.sizeFrom = vec3{0.1f};
+        spray.sizeTo = vec3{0.7f};
         spray.colorFrom = {1.0f, 0.85f, 0.50f, 1};
         spray.colorTo = {1.0f, 0.45f, 0.10f, 0};
         spray.gravity = 3.0f;
@@ -271,20 +271,20 @@ PrefabRef EffectTemplates::impact() {
         GameObject& dust = kit::part(root, "Dust", {0, 0, 0});
         auto& puffs = dust.addComponent<EffectLife>();
         EffectPart& cloud = addPart(puffs, dust, "Puff", {0, 0, 0},
-                                    cluster("DustPuff", {{{0, 0.03f, 0}, 0.05f}, {{0.03f, 0.07f, 0.01f}, 0.04f},
-                                                         {{-0.02f, 0.05f, -0.03f}, 0.04f}}),
-                                    looks().puff, 0, 0.8f);
-        cloud.sizeFrom = vec3{0.6f};
-        cloud.sizeTo = vec3{3.5f};
+                                    cluster("DustPuff", {{{0, 0.04f, 0}, 0.08f}, {{0.05f, 0.09f, 0.02f}, 0.06f},
+                                                         {{-0.04f, 0.07f, -0.04f}, 0.06f}}),
+                                    looks().puff, 0, 0.9f);
+        cloud.sizeFrom = vec3{1.0f};
+        cloud.sizeTo = vec3{4.5f};
         cloud.colorFrom = {1, 1, 1, 0.8f};
         cloud.colorTo = {1, 1, 1, 0};
         cloud.velocity = {0, 0.35f, 0};
         cloud.drag = 3;
         cloud.roll = true;
-        EffectPart& chips = addPart(puffs, dust, "Chips", {0, 0, 0}, burst("DustChips", 6, 9, true, 0.5f, 0.012f),
-                                    looks().puff, 0, 0.35f);
-        chips.sizeFrom = vec3{0.05f};
-        chips.sizeTo = vec3{0.35f};
+        EffectPart& chips = addPart(puffs, dust, "Chips", {0, 0, 0}, burst("DustChips", 7, 9, true, 0.45f, 0.016f),
+                                    looks().puff, 0, 0.4f);
+        chips.sizeFrom = vec3{0.08f};
+        chips.sizeTo = vec3{0.45f};
         chips.colorFrom = {0.6f, 0.6f, 0.6f, 1};
         chips.colorTo = {0.5f, 0.5f, 0.5f, 0};
         chips.gravity = 6;

@@ -9,9 +9,10 @@ namespace zen::shotTracer {
 
 inline constexpr float kStartWidth = 0.01f;
 inline constexpr float kEndWidth = 0.005f;
-// The glow around the core, as wide at each end.
-inline constexpr float kGlowStartWidth = 0.05f;
-inline constexpr float kGlowEndWidth = 0.03f;
+// The glow around the core: slim by the muzzle, right in front of the shooter's eyes, and wider far off,
+// where it has to stay a few pixels wide to be seen at all.
+inline constexpr float kGlowStartWidth = 0.012f;
+inline constexpr float kGlowEndWidth = 0.05f;
 // How much of the head's colour is left at the tail's end.
 inline constexpr float kTailAlpha = 0.15f;
 
