@@ -1,7 +1,10 @@
 #include "content/scenes/arena_builder.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -135,13 +138,23 @@ void addCollider(GameObject& obj, const MapShape& s, const Mesh& local) {
 }
 
 // What a round striking a shape of this material shows: sparks off metal, dust of the right colour else.
+// The soft noise serves timber and earth as well as stone, so for it the material's name tells them apart.
 SurfaceKind surfaceOf(const MapMaterial& m) {
     switch (m.texture) {
     case MapTexture::Metal: return SurfaceKind::Metal;
     case MapTexture::Sand: return SurfaceKind::Sand;
     case MapTexture::Grass: return SurfaceKind::Dirt;
-    default: return SurfaceKind::Concrete;
+    default: break;
     }
+    std::string name = m.name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto named = [&name](std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(), [&name](const char* w) { return name.find(w) != std::string::npos; });
+    };
+    if (named({"wood", "crate", "plank", "beam", "fence"})) return SurfaceKind::Wood;
+    if (named({"mud", "track", "path", "dirt", "hay"})) return SurfaceKind::Dirt;
+    if (named({"adobe"})) return SurfaceKind::Sand;
+    return SurfaceKind::Concrete;
 }
 
 Color opaque(Color c) { return Color{c.r, c.g, c.b, 1}; }
