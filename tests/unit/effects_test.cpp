@@ -240,3 +240,33 @@ TEST(Effects, FlashesAreBriefAndBloodIsSmallQuickAndNotGlowing) {
         EXPECT_EQ(shownParts(*b), 0);
     }
 }
+
+TEST(Effects, TheGunsFlashLightsUpBrieflyAndASilencedOneIsSmallAndDim) {
+    WeaponsWorld w;
+    GunSetup s;
+    s.singleShot = true;
+    gunScript& gun = w.gun(s);
+    gun.muzzleFlash = WeaponTemplates::muzzleFlash();
+    settle(w);
+    w.input->setButton("Fire1", true);
+    w.frames(1);
+    w.input->setButton("Fire1", false);
+    const auto flashes = w.world.findObjectsOfType<weaponFx::MuzzleFlashLife>();
+    ASSERT_EQ(flashes.size(), 1u);
+    auto* light = flashes[0]->gameObject().getComponentInChildren<PointLight>();
+    ASSERT_NE(light, nullptr);
+    EXPECT_TRUE(light->enabled());
+    const float first = light->intensity;
+    w.frames(1);
+    EXPECT_LT(light->intensity, first) << "it dims over the flash";
+    w.frames(3);
+    EXPECT_FALSE(light->enabled());
+    EXPECT_FALSE(flashes[0]->showing());
+
+    // Behind a silencer: a smaller star and a fraction of the light.
+    GameObject& open = w.world.instantiate(*EffectTemplates::muzzleFlash(), vec3{0}, math::identity);
+    GameObject& quiet = w.world.instantiate(*EffectTemplates::silencedFlash(), vec3{0}, math::identity);
+    const auto size = [](GameObject& g) { return g.getComponentInChildren<MeshRenderer>()->mesh->bounds().size(); };
+    EXPECT_LT(size(quiet).z, size(open).z * 0.5f);
+    EXPECT_LT(quiet.getComponentInChildren<PointLight>()->intensity, open.getComponentInChildren<PointLight>()->intensity * 0.3f);
+}
