@@ -1,13 +1,19 @@
 #include "content/scenes/arena_builder.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <tuple>
 #include <utility>
 
 #include "content/scenes/gameplay_hud.hpp"
+#include "content/templates/EffectTemplates.hpp"
+#include "game/combat/HitSurface.hpp"
+#include "game/misc/BulletHoles.hpp"
 #include "engine/nav/nav_mesh.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
@@ -50,6 +56,7 @@ constexpr int kPooledImpacts = 50;
 constexpr int kPooledFlashes = 12;
 constexpr int kPooledTracers = 8;
 constexpr int kPooledBotFlashes = 12;
+constexpr int kPooledExplosions = 2;
 
 TextureRef generateTexture(const MapMaterial& m) {
     switch (m.texture) {
@@ -128,6 +135,26 @@ void addCollider(GameObject& obj, const MapShape& s, const Mesh& local) {
     vertices.reserve(local.vertices.size());
     for (const MeshVertex& v : local.vertices) vertices.push_back(v.position);
     obj.addComponent<MeshCollider>().setMesh(std::move(vertices), local.indices);
+}
+
+// What a round striking a shape of this material shows: sparks off metal, dust of the right colour else.
+// The soft noise serves timber and earth as well as stone, so for it the material's name tells them apart.
+SurfaceKind surfaceOf(const MapMaterial& m) {
+    switch (m.texture) {
+    case MapTexture::Metal: return SurfaceKind::Metal;
+    case MapTexture::Sand: return SurfaceKind::Sand;
+    case MapTexture::Grass: return SurfaceKind::Dirt;
+    default: break;
+    }
+    std::string name = m.name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto named = [&name](std::initializer_list<const char*> words) {
+        return std::any_of(words.begin(), words.end(), [&name](const char* w) { return name.find(w) != std::string::npos; });
+    };
+    if (named({"wood", "crate", "plank", "beam", "fence"})) return SurfaceKind::Wood;
+    if (named({"mud", "track", "path", "dirt", "hay"})) return SurfaceKind::Dirt;
+    if (named({"adobe"})) return SurfaceKind::Sand;
+    return SurfaceKind::Concrete;
 }
 
 Color opaque(Color c) { return Color{c.r, c.g, c.b, 1}; }
@@ -221,6 +248,7 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
         obj.transform().setPosition(s.position);
         obj.transform().setRotation(math::euler(s.rotation));
         addCollider(obj, s, *local);
+        obj.addComponent<HitSurface>().kind = surfaceOf(map.materials[static_cast<size_t>(s.material)]);
     }
     GameObject& meshes = scene.createObject("Meshes", &env.transform());
     for (auto& [key, parts] : batches) {
@@ -309,8 +337,10 @@ ObjectPool& addShotEffectPool(Scene& scene, bool soldiers) {
     // Shot effects come and go by the dozen in a firefight: a pool keeps them waiting.
     auto& pool = scene.createObject(kEffectPoolName).addComponent<ObjectPool>();
     pool.objectPrefabs = {WeaponTemplates::groundHit(), WeaponTemplates::bloodHit(), WeaponTemplates::muzzleFlash(),
-                          shotTracer::prefab()};
-    pool.amountToBuffer = {kPooledImpacts, kPooledImpacts / 2, kPooledFlashes, kPooledTracers};
+                          shotTracer::prefab(), EffectTemplates::silencedFlash(), EffectTemplates::explosion()};
+    pool.amountToBuffer = {kPooledImpacts, kPooledImpacts / 2, kPooledFlashes, kPooledTracers, kPooledFlashes,
+                           kPooledExplosions};
+    pool.gameObject().addComponent<BulletHoles>().hole = EffectTemplates::bulletHole();
     if (soldiers) {
         pool.objectPrefabs.insert(pool.objectPrefabs.begin(),
                                   {OpponentTemplates::bloodHit(), OpponentTemplates::muzzleFlash()});

@@ -1,5 +1,7 @@
 #include "content/templates/OpponentTemplates.hpp"
 
+#include "content/templates/EffectTemplates.hpp"
+
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
 #include "game/misc/GameSounds.hpp"
@@ -262,19 +264,9 @@ void wearRandomHeadgear(GameObject& root, GameObject& head) {
     if (pick < static_cast<int>(names.size())) worn.setCosm(names[static_cast<size_t>(pick)]);
 }
 
-PrefabRef muzzleFlash() {
-    static const PrefabRef prefab = makePrefab("BotMuzzleFlash", [](GameObject& root) {
-        kit::draw(root, Mesh::sphere(0.06f, 8, 6), palette().flash, ShadowCasting::Off);
-    });
-    return prefab;
-}
+PrefabRef muzzleFlash() { return EffectTemplates::botMuzzleFlash(); }
 
-PrefabRef bloodHitPrefab() {
-    static const PrefabRef prefab = makePrefab("BotBloodHit", [](GameObject& root) {
-        kit::draw(root, Mesh::sphere(0.05f, 8, 6), palette().blood, ShadowCasting::Off);
-    });
-    return prefab;
-}
+PrefabRef bloodHitPrefab() { return EffectTemplates::botBloodHit(); }
 
 void buildSoldier(GameObject& root) {
     const Palette& p = palette();

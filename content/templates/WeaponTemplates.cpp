@@ -1,5 +1,7 @@
 #include "content/templates/WeaponTemplates.hpp"
 
+#include "content/templates/EffectTemplates.hpp"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -48,10 +50,6 @@ struct Looks {
     MaterialRef tan = Material::make("GunTan", {0.62f, 0.52f, 0.36f, 1});
     MaterialRef lens = Material::make("Lens", {0.2f, 0.5f, 0.7f, 1});
     MaterialRef blade = Material::make("Blade", {0.8f, 0.82f, 0.85f, 1});
-    MaterialRef flash = kit::unlit("MuzzleFlash", {1.0f, 0.8f, 0.3f, 1});
-    MaterialRef fire = kit::unlit("Fireball", {1.0f, 0.5f, 0.1f, 1});
-    MaterialRef blood = Material::make("BloodHit", {0.6f, 0.02f, 0.02f, 1});
-    MaterialRef dust = Material::make("GroundHit", {0.25f, 0.22f, 0.2f, 1});
     MaterialRef pickupBase = Material::make("PickupBase", {0.62f, 0.42f, 0.12f, 1});
 };
 
@@ -268,7 +266,7 @@ void buildGunFrom(GameObject& root, int index) {
         auto& silencer = suppressor.addComponent<silencerScript>();
         silencer.weapon = &gun;
         silencer.silencedGunshot = synth::clip(SoundId::SilencedShot);
-        silencer.silencedMuzzleFlash = nullptr;
+        silencer.silencedMuzzleFlash = EffectTemplates::silencedFlash();
         auto& attach = root.addComponent<attachMan>();
         attach.defaultSight = &scope;
         attach.sightAttachments = {&scope};
@@ -326,14 +324,14 @@ PrefabRef WeaponTemplates::launcher() {
 
 PrefabRef WeaponTemplates::explosion() {
     static const PrefabRef p = makePrefab("Explosion", [](GameObject& root) {
-        GameObject& ball = part(root, "Fireball", {0, 0, 0});
-        draw(ball, Mesh::sphere(1.2f, 14, 8), looks().fire);
         auto& source = root.addComponent<AudioSource>();
         source.clip = synth::clip(SoundId::Explosion);
         source.spatialBlend = 1;
         source.minDistance = 5;
         source.playOnAwake = true;
-        root.addComponent<explosionDmg>();
+        auto& blast = root.addComponent<explosionDmg>();
+        blast.look = EffectTemplates::explosion();
+        blast.lookSeconds = EffectTemplates::kExplosionSeconds;
     });
     return p;
 }
@@ -369,30 +367,11 @@ PrefabRef WeaponTemplates::grenade() {
     return p;
 }
 
-PrefabRef WeaponTemplates::muzzleFlash() {
-    static const PrefabRef p = makePrefab("MuzzleFlash", [](GameObject& root) {
-        root.setLayer(kLayer);
-        draw(root, Mesh::sphere(0.04f, 8, 4), looks().flash);
-        GameObject& cross = part(root, "Star", {0, 0, 0.03f});
-        cross.setLayer(kLayer);
-        draw(cross, Mesh::box({0.12f, 0.02f, 0.01f}), looks().flash);
-    });
-    return p;
-}
+PrefabRef WeaponTemplates::muzzleFlash() { return EffectTemplates::muzzleFlash(); }
 
-PrefabRef WeaponTemplates::groundHit() {
-    static const PrefabRef p = makePrefab("GroundHit", [](GameObject& root) {
-        draw(part(root, "Dust", {0, 0.01f, 0}), Mesh::box({0.08f, 0.02f, 0.08f}), looks().dust);
-    });
-    return p;
-}
+PrefabRef WeaponTemplates::groundHit() { return EffectTemplates::impact(); }
 
-PrefabRef WeaponTemplates::bloodHit() {
-    static const PrefabRef p = makePrefab("BloodHit", [](GameObject& root) {
-        draw(part(root, "Splash", {0, 0, 0}), Mesh::sphere(0.06f, 8, 4), looks().blood);
-    });
-    return p;
-}
+PrefabRef WeaponTemplates::bloodHit() { return EffectTemplates::bloodHit(); }
 
 PrefabRef WeaponTemplates::knifeArms() {
     static const PrefabRef p = makePrefab("KnifeArms", [](GameObject& root) {

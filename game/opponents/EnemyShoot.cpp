@@ -1,5 +1,7 @@
 #include "game/opponents/EnemyShoot.hpp"
 
+#include "game/misc/ObjectPool.hpp"
+
 namespace zen {
 
 void EnemyShoot::start() {
@@ -11,8 +13,9 @@ void EnemyShoot::start() {
 void EnemyShoot::Shoot() {
     if (ShootFX) {
         const vec3 at = MuzzlePoint ? MuzzlePoint->position() : transform().position();
-        GameObject& fx = world().instantiate(*ShootFX, at, math::identity);
-        world().destroy(fx, kEffectSeconds);
+        // Lent by the scene's effect pool where it has one, pointing the way the gun does.
+        const quat aim = MuzzlePoint ? MuzzlePoint->rotation() : transform().rotation();
+        ObjectPool::spawnTimed(world(), ShootFX, at, aim, kEffectSeconds);
         if (Slider* bar = opponent.get()) {
             float next = bar->value() - damageToPolice;
             // Float steps such as 0.2 leave a sliver of bar after the shot that should empty it.

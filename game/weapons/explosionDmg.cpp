@@ -5,10 +5,15 @@
 #include "game/combat/SetName.hpp"
 #include "game/combat/tpEffect.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
+#include "game/weapons/weaponFx.hpp"
 
 namespace zen {
 
-void explosionDmg::awake() { AreaDamageEnemies(transform().position(), rd, dmg); }
+void explosionDmg::awake() {
+    // Level whatever the round's heading: the shock ring lies on the ground and the smoke rises.
+    if (look) weaponFx::spawnTimed(world(), look, transform().position(), math::identity, lookSeconds);
+    AreaDamageEnemies(transform().position(), rd, dmg);
+}
 
 void explosionDmg::AreaDamageEnemies(const vec3& location, float radius, float damage) {
     if (!(radius > 0)) {

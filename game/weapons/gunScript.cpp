@@ -164,7 +164,7 @@ void gunScript::resolveHit(const RaycastHit& hit, const vec3& direction) {
         }
         weaponFx::spawnTimed(world(), bloodHit, hit.point, math::identity, kEffectSeconds);
     } else {
-        weaponFx::spawnTimed(world(), groundHit, hit.point, weaponFx::upTo(hit.normal), kEffectSeconds);
+        weaponFx::spawnImpact(world(), groundHit, hit, kEffectSeconds);
     }
 }
 
