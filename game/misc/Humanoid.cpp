@@ -1,6 +1,7 @@
 #include "game/misc/Humanoid.hpp"
 
 #include <cmath>
+#include <array>
 #include <functional>
 
 #include "engine/render/procedural_textures.hpp"
@@ -525,6 +526,68 @@ MeshRef head(const Look& look, std::string name) {
     mesh->skin.clear();
     mesh->touch();
     return mesh;
+}
+
+namespace {
+MeshRef finished(const std::shared_ptr<Mesh>& mesh) {
+    mesh->skin.clear();
+    mesh->touch();
+    return mesh;
+}
+
+std::vector<Ring> lathe(std::initializer_list<std::array<float, 4>> rows, float r, const Color& shade = Color{1, 1, 1, 1},
+                        int shadeRow = -1) {
+    std::vector<Ring> rings;
+    int i = 0;
+    const float k = r / 0.18f;
+    for (const auto& row : rows) {
+        rings.push_back(ring(vec3{0, row[0] * k, row[3] * k}, row[1] * k, row[2] * k, i == shadeRow ? shade : Color{1, 1, 1, 1},
+                             0, 0, 0, false));
+        ++i;
+    }
+    return rings;
+}
+}  // namespace
+
+MeshRef helmet(float r) {
+    auto mesh = std::make_shared<Mesh>("HelmetShell");
+    Builder b(*mesh);
+    // The shell sits above the brows and comes down lower at the back and over the ears.
+    b.tube(lathe({{0.055f, 0.176f, 0.192f, -0.012f}, {0.075f, 0.178f, 0.193f, -0.01f}, {0.13f, 0.158f, 0.172f, -0.012f},
+                  {0.18f, 0.118f, 0.13f, -0.014f}, {0.215f, 0.06f, 0.068f, -0.014f}},
+                 r, Color{0.72f, 0.72f, 0.68f, 1}, 1),
+           {1, 0, 0}, 16, 2.4f, true, true);
+    const float k = r / 0.18f;
+    b.blob(vec3{0, 0.02f, -0.15f} * k, {0, 1, 0.5f}, {1, 0, 0}, vec3{0.15f, 0.06f, 0.035f} * k, Color{0.9f, 0.9f, 0.88f, 1}, 0, 2.4f, 12);
+    // The chin strap's buckles at the sides.
+    for (float x : {-0.16f, 0.16f})
+        b.blob(vec3{x, 0.02f, 0.0f} * k, {0, 1, 0}, {1, 0, 0}, vec3{0.012f, 0.03f, 0.02f} * k, Color{0.35f, 0.33f, 0.30f, 1}, 0, 3, 6);
+    return finished(mesh);
+}
+
+MeshRef patrolCap(float r) {
+    auto mesh = std::make_shared<Mesh>("PatrolCap");
+    Builder b(*mesh);
+    b.tube(lathe({{0.06f, 0.156f, 0.172f, -0.005f}, {0.10f, 0.157f, 0.172f, -0.005f}, {0.19f, 0.15f, 0.16f, -0.012f},
+                  {0.205f, 0.13f, 0.14f, -0.012f}},
+                 r, Color{0.78f, 0.78f, 0.75f, 1}, 0),
+           {1, 0, 0}, 16, 3.2f, false, true);
+    const float k = r / 0.18f;
+    b.blob(vec3{0, 0.065f, 0.195f} * k, {0, 0, 1}, {1, 0, 0}, vec3{0.12f, 0.075f, 0.012f} * k, Color{0.85f, 0.85f, 0.82f, 1}, 0, 3.5f, 10);
+    return finished(mesh);
+}
+
+MeshRef beret(float r) {
+    auto mesh = std::make_shared<Mesh>("Beret");
+    Builder b(*mesh);
+    const float k = r / 0.18f;
+    b.tube(lathe({{0.10f, 0.152f, 0.168f, 0}, {0.125f, 0.17f, 0.18f, 0}}, r, Color{0.25f, 0.2f, 0.2f, 1}, 0),
+           {1, 0, 0}, 16, 2.2f, false, false);
+    // The crown pulled over to the right.
+    b.blob(vec3{0.035f, 0.165f, -0.005f} * k, glm::normalize(vec3{0.35f, 1, 0}), {1, 0, 0}, vec3{0.19f, 0.045f, 0.19f} * k,
+           Color{1, 1, 1, 1}, 0, 2.2f, 16);
+    b.blob(vec3{0.0f, 0.14f, 0.165f} * k, {0, 0, 1}, {1, 0, 0}, vec3{0.025f, 0.01f, 0.03f} * k, Color{1.8f, 4.0f, 2.0f, 1}, 0, 3, 8);
+    return finished(mesh);
 }
 
 TextureRef patternTexture(std::string name, const Color colors[4], uint32_t seed, bool stripes) {

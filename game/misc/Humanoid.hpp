@@ -71,6 +71,13 @@ MeshRef build(const Joints& joints, const Binding& binding, const Look& look, st
 // A head on its own (skull, face, ears, hair as the look says), centred on the origin and unskinned.
 MeshRef head(const Look& look, std::string name);
 
+// Headgear over a head whose hit sphere has radius `r`, centred on that sphere: a combat helmet with its
+// cover band, a patrol cap with its peak, a beret pulled to one side. White where the material colours it,
+// darker where a band or a seam shades it.
+MeshRef helmet(float r);
+MeshRef patrolCap(float r);
+MeshRef beret(float r);
+
 // A standing body: floor, hip height and head centre; shoulders `shoulderX` out from the middle, arms
 // hanging down `armLength` to the wrist.
 Joints standing(float floorY, float hipY, float headY, float shoulderX, float armLength);
