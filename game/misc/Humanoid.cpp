@@ -257,7 +257,7 @@ void addHead(Builder& b, const vec3& h, const Look& look, int bone, int neckBone
     const Row rows[] = {{-0.155f, 0.05f, 0.055f, 0.035f}, {-0.125f, 0.092f, 0.100f, 0.018f},
                         {-0.07f, 0.122f, 0.135f, 0.005f}, {-0.01f, 0.134f, 0.150f, 0},
                         {0.05f, 0.136f, 0.152f, -0.004f}, {0.10f, 0.122f, 0.140f, -0.01f},
-                        {0.14f, 0.090f, 0.105f, -0.012f}, {0.163f, 0.045f, 0.055f, -0.012f}};
+                        {0.14f, 0.090f, 0.105f, -0.012f}, {0.155f, 0.045f, 0.055f, -0.012f}};
     const float g = 1.08f;  // the skull fills the head's hit sphere
     for (const Row& r : rows) {
         const float toNeck = r.y < -0.1f ? 0.3f : 0.0f;
@@ -277,7 +277,7 @@ void addHead(Builder& b, const vec3& h, const Look& look, int bone, int neckBone
             b.blob(h + g * vec3{s * 0.136f, 0.0f, -0.01f}, up, side, {0.016f, 0.034f, 0.024f}, mask ? maskColor : skinShade,
                    bone, 2.2f, 6);
     }
-    b.blob(h + g * vec3{0, -0.008f, 0.148f}, fwd, side, {0.020f, 0.024f, 0.030f}, mask ? maskColor : skinShade, bone, 2.2f, 6);
+    b.blob(h + g * vec3{0, -0.008f, 0.142f}, fwd, side, {0.020f, 0.024f, 0.026f}, mask ? maskColor : skinShade, bone, 2.2f, 6);
     if (!mask)
         b.blob(h + g * vec3{0, -0.07f, 0.122f}, side, up, {0.008f, zombie ? 0.045f : 0.034f, 0.012f}, f.lips, bone, 2.5f, 6);
 }
