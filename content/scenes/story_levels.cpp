@@ -430,21 +430,23 @@ GameObject& buildAlly(Scene& scene, const Ally& ally, const vec3& facing) {
     }
     if (!kneel) {
         // The officer's peaked cap, over whichever hair RandomBody picks.
-        GameObject& peaked = child(head, "OfficerCap", {0, 0.115f, 0});
-        draw(peaked, Mesh::cylinder(0.168f, 0.09f, 16), look.uniform);
-        draw(child(peaked, "Band", {0, -0.035f, 0}), Mesh::cylinder(0.171f, 0.03f, 16), look.hair[0]);
-        draw(child(peaked, "Badge", {0, -0.005f, 0.165f}), Mesh::box({0.04f, 0.04f, 0.015f}), look.badge);
-        GameObject& peak = child(peaked, "Peak", {0, -0.05f, 0.16f});
-        draw(peak, Mesh::box({0.24f, 0.018f, 0.11f}), look.hair[0]);
-        peak.transform().setLocalEulerAngles({-12, 0, 0});
+        GameObject& peaked = child(head, "OfficerCap", {0, 0.11f, 0});
+        draw(peaked, Mesh::cylinder(0.166f, 0.075f, 16), look.uniform);
+        draw(child(peaked, "Top", {0, 0.06f, -0.01f}), Mesh::cylinder(0.19f, 0.04f, 16), look.uniform);
+        draw(child(peaked, "Band", {0, -0.025f, 0}), Mesh::cylinder(0.169f, 0.03f, 16), look.hair[0]);
+        draw(child(peaked, "Badge", {0, 0.02f, 0.168f}), Mesh::box({0.045f, 0.045f, 0.015f}), look.badge);
+        GameObject& peak = child(peaked, "Peak", {0, -0.035f, 0.165f});
+        draw(peak, Mesh::box({0.22f, 0.016f, 0.1f}), look.hair[0]);
+        peak.transform().setLocalEulerAngles({-14, 0, 0});
     }
-    GameObject& cap = child(head, "Cap", {0, 0.1f, -0.012f});
-    draw(cap, Mesh::sphere(0.163f, 14, 8), look.hair[0]);
-    GameObject& crop = child(head, "Crop", {0, 0.07f, -0.035f});
-    draw(crop, Mesh::sphere(0.165f, 14, 8), look.hair[1]);
-    GameObject& bun = child(head, "Bun", {0, 0.075f, -0.04f});
-    draw(bun, Mesh::sphere(0.165f, 14, 8), look.hair[2]);
-    draw(child(bun, "Knot", {0, 0.06f, -0.16f}), Mesh::sphere(0.07f, 10, 6), look.hair[2]);
+    // Short hair, a crop and a bun: domes over the skull that leave the face clear.
+    GameObject& cap = child(head, "Cap", {0, 0.035f, -0.022f});
+    draw(cap, Mesh::sphere(0.152f, 14, 8), look.hair[0]);
+    GameObject& crop = child(head, "Crop", {0, 0.04f, -0.025f});
+    draw(crop, Mesh::sphere(0.156f, 14, 8), look.hair[1]);
+    GameObject& bun = child(head, "Bun", {0, 0.04f, -0.03f});
+    draw(bun, Mesh::sphere(0.156f, 14, 8), look.hair[2]);
+    draw(child(bun, "Knot", {0, 0.05f, -0.15f}), Mesh::sphere(0.065f, 10, 6), look.hair[2]);
     body.hairs = {&cap, &crop, &bun};
     return root;
 }

@@ -71,8 +71,9 @@ constexpr int kZombieLowDamage = 1;
 constexpr int kZombieMaxDamage = 4;  // exclusive
 
 // The body's colours are in its mesh and its pattern texture, so one white material draws every part.
-MaterialRef bodyMaterial(const char* name, float roughness) {
-    auto m = Material::make(name, colors::white);
+// The first pattern is worn until a body picks its own.
+MaterialRef bodyMaterial(const char* name, float roughness, const TextureRef& pattern) {
+    auto m = Material::make(name, colors::white, pattern);
     m->roughness = roughness;
     return m;
 }
@@ -80,8 +81,8 @@ MaterialRef bodyMaterial(const char* name, float roughness) {
 struct Palette {
     MaterialRef skin = kit::skinMaterial();
     MaterialRef rotten = Material::make("ZombieSkin", {0.50f, 0.62f, 0.45f, 1});
-    MaterialRef uniform = bodyMaterial("OpponentUniform", 0.85f);
-    MaterialRef rags = bodyMaterial("ZombieRags", 0.95f);
+    MaterialRef uniform = bodyMaterial("OpponentUniform", 0.85f, OpponentTemplates::soldierTextures().front());
+    MaterialRef rags = bodyMaterial("ZombieRags", 0.95f, OpponentTemplates::zombieTextures().front());
     MaterialRef gun = kit::carriedGunMaterial();
     MaterialRef flash = kit::unlit("MuzzleFlash", {1.0f, 0.85f, 0.3f, 1});
     MaterialRef blood = kit::unlit("Blood", {0.55f, 0.02f, 0.02f, 1});
