@@ -198,3 +198,50 @@ TEST(Humanoid, AGunmanIsTheSoldierInAMaskWithoutHeadgear) {
         EXPECT_FALSE(t->gameObject().activeSelf()) << item;
     }
 }
+
+TEST(Humanoid, AFigureSeenFromTheFrontIsNotABox) {
+    // The rest pose drawn flat from the front into a grid: limbs apart from the body and a gap between the
+    // legs leave much of the figure's bounding box empty, where a box or a capsule would fill it.
+    for (const PrefabRef& prefab : {T::soldierBot(), T::zombie()}) {
+        SCOPED_TRACE(prefab->name);
+        World w;
+        GameObject& root = w.instantiate(*prefab, {0, 0.9f, 0});
+        const Mesh& mesh = *figureOf(root).skins.at(0)->mesh;
+        const Bounds b = mesh.bounds();
+        constexpr int kW = 80, kH = 160;
+        std::vector<uint8_t> grid(kW * kH, 0);
+        auto cell = [&](const vec3& p) {
+            return vec2{(p.x - b.min.x) / (b.max.x - b.min.x) * kW, (p.y - b.min.y) / (b.max.y - b.min.y) * kH};
+        };
+        for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+            const vec2 a = cell(mesh.vertices[mesh.indices[i]].position), c1 = cell(mesh.vertices[mesh.indices[i + 1]].position),
+                       c2 = cell(mesh.vertices[mesh.indices[i + 2]].position);
+            const float area = (c1.x - a.x) * (c2.y - a.y) - (c2.x - a.x) * (c1.y - a.y);
+            if (std::abs(area) < 1e-6f) continue;
+            const int x0 = std::max(0, static_cast<int>(std::min({a.x, c1.x, c2.x})));
+            const int x1 = std::min(kW - 1, static_cast<int>(std::max({a.x, c1.x, c2.x})));
+            const int y0 = std::max(0, static_cast<int>(std::min({a.y, c1.y, c2.y})));
+            const int y1 = std::min(kH - 1, static_cast<int>(std::max({a.y, c1.y, c2.y})));
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const vec2 p{x + 0.5f, y + 0.5f};
+                    const float u = ((c1.x - p.x) * (c2.y - p.y) - (c2.x - p.x) * (c1.y - p.y)) / area;
+                    const float v = ((c2.x - p.x) * (a.y - p.y) - (a.x - p.x) * (c2.y - p.y)) / area;
+                    if (u >= 0 && v >= 0 && u + v <= 1) grid[static_cast<size_t>(y * kW + x)] = 1;
+                }
+        }
+        int filled = 0;
+        for (uint8_t g : grid) filled += g;
+        const float fill = static_cast<float>(filled) / static_cast<float>(kW * kH);
+        EXPECT_GT(fill, 0.25f);
+        EXPECT_LT(fill, 0.6f);
+        // Between the knees, at a fifth of the height, the floor shows through.
+        const int knee = kH / 5;
+        EXPECT_EQ(grid[static_cast<size_t>(knee * kW + kW / 2)], 0);
+        // And beside the waist, between the body and the hanging arm or the reaching one.
+        const int waist = kH / 2;
+        int empty = 0;
+        for (int x = 0; x < kW; ++x) empty += grid[static_cast<size_t>(waist * kW + x)] == 0;
+        EXPECT_GT(empty, kW / 5);
+    }
+}
