@@ -107,7 +107,7 @@ public:
               int bone, float square = 3, int segments = 8, const Paint& paint = nullptr) {
         const vec3 a = safeNormal(axis, {0, 1, 0});
         std::vector<Ring> rings;
-        for (float f : {-0.85f, -0.5f, 0.0f, 0.5f, 0.85f}) {
+        for (float f : {-0.82f, -0.32f, 0.32f, 0.82f}) {
             const float k = std::pow(std::max(0.0f, 1 - std::pow(std::abs(f), square)), 1.0f / square);
             Ring r;
             r.at = centre + a * (f * half.y);
@@ -269,17 +269,17 @@ void addHead(Builder& b, const vec3& h, const Look& look, int bone, int neckBone
     const vec3 fwd{0, 0, 1}, side{1, 0, 0}, up{0, 1, 0};
     for (float s : {-1.0f, 1.0f}) {
         const vec3 eye = h + g * vec3{s * 0.05f, 0.022f, 0.128f};
-        if (f.whites) b.blob(eye, fwd, side, {0.026f, 0.008f, 0.017f}, f.white, bone, 2.5f, 8);
-        b.blob(eye + vec3{0, 0, 0.008f}, fwd, side, {0.014f, 0.007f, 0.015f}, f.eye, bone, 2, 6);
+        if (f.whites) b.blob(eye, fwd, side, {0.026f, 0.008f, 0.017f}, f.white, bone, 2.5f, 6);
+        b.blob(eye + vec3{0, 0, 0.008f}, fwd, side, {0.014f, 0.007f, 0.015f}, f.eye, bone, 2, 5);
         if (f.brows && !mask)
-            b.blob(h + g * vec3{s * 0.052f, 0.058f, 0.13f}, side, up, {0.010f, 0.030f, 0.010f}, f.brow, bone, 3, 6);
+            b.blob(h + g * vec3{s * 0.052f, 0.058f, 0.13f}, side, up, {0.010f, 0.030f, 0.010f}, f.brow, bone, 3, 4);
         if (f.ears)
             b.blob(h + g * vec3{s * 0.136f, 0.0f, -0.01f}, up, side, {0.016f, 0.034f, 0.024f}, mask ? maskColor : skinShade,
-                   bone, 2.2f, 6);
+                   bone, 2.2f, 5);
     }
-    b.blob(h + g * vec3{0, -0.008f, 0.142f}, fwd, side, {0.020f, 0.024f, 0.026f}, mask ? maskColor : skinShade, bone, 2.2f, 6);
+    b.blob(h + g * vec3{0, -0.008f, 0.142f}, fwd, side, {0.020f, 0.024f, 0.026f}, mask ? maskColor : skinShade, bone, 2.2f, 5);
     if (!mask)
-        b.blob(h + g * vec3{0, -0.07f, 0.122f}, side, up, {0.008f, zombie ? 0.045f : 0.034f, 0.012f}, f.lips, bone, 2.5f, 6);
+        b.blob(h + g * vec3{0, -0.07f, 0.122f}, side, up, {0.008f, zombie ? 0.045f : 0.034f, 0.012f}, f.lips, bone, 2.5f, 5);
 }
 
 }  // namespace

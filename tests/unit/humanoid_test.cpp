@@ -34,7 +34,7 @@ void expectSoundSkin(const Mesh& mesh) {
     }
     EXPECT_EQ(bad, 0);
     // Low-poly but not a box: a figure's worth of triangles.
-    EXPECT_GE(mesh.triangleCount(), 1500u);
+    EXPECT_GE(mesh.triangleCount(), 1000u);
     EXPECT_LE(mesh.triangleCount(), 3500u);
 }
 
