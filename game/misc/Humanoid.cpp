@@ -263,7 +263,7 @@ void addHead(Builder& b, const vec3& h, const Look& look, int bone, int neckBone
         const float toNeck = r.y < -0.1f ? 0.3f : 0.0f;
         rings.push_back(ring(h + vec3{0, r.y * g, r.z}, r.rx * g, r.rz * g, look.skin, bone, neckBone, toNeck, false));
     }
-    b.tube(rings, {1, 0, 0}, 14, 2.3f, true, true, skull);
+    b.tube(rings, {1, 0, 0}, 12, 2.3f, true, true, skull);
 
     const Color skinShade = scaled(look.skin, 0.88f);
     const vec3 fwd{0, 0, 1}, side{1, 0, 0}, up{0, 1, 0};
@@ -345,7 +345,7 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
             rings[2].color = skin;
             rings[2].patterned = false;
         }
-        b.tube(rings, side, 14, 2.6f, true, true, paint);
+        b.tube(rings, side, 12, 2.6f, true, true, paint);
     }
 
     // ---- neck ----
@@ -379,13 +379,13 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
         Paint armPaint = sores;
         if (civilian) for (size_t i = 5; i < arm.size(); ++i) arm[i].color = skin, arm[i].patterned = false;
         if (zombie) armPaint = tear(el + lowerDir * 0.04f, -lowerDir, 0.09f, skin, look.seed + 3u + static_cast<uint32_t>(s), sores);
-        b.tube(arm, fwd, 9, 2.2f, false, false, armPaint);
+        b.tube(arm, fwd, 8, 2.2f, false, false, armPaint);
         if (soldier || officer || gunman) {
             // A cuff where the sleeve meets the glove or the hand.
             const Color cuff = officer ? scaled(look.top, 0.8f) : scaled(look.gloves, 1.4f);
             b.tube({ring(wr - lowerDir * 0.035f, 0.05f * k, 0.047f * k, cuff, la, la, 0, false),
                     ring(wr + lowerDir * 0.005f, 0.05f * k, 0.047f * k, cuff, la, la, 0, false)},
-                   fwd, 9, 2.4f, false, false);
+                   fwd, 8, 2.4f, false, false);
         }
         const Color handColor = soldier || gunman ? look.gloves : skin;
         const vec3 palmAcross = glm::cross(lowerDir, fwd);
@@ -419,7 +419,7 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
             leg[5].rz *= 1.12f;
         }
         if (zombie) legPaint = tear(kn + (an - kn) * 0.35f, glm::normalize(kn - an), 0.1f, skin, look.seed + 11u + static_cast<uint32_t>(s), sores);
-        b.tube(leg, side, 9, 2.3f, false, false, legPaint);
+        b.tube(leg, side, 8, 2.3f, false, false, legPaint);
         const vec3 toes = glm::normalize(j.toes[s]);
         const bool flat = std::abs(an.y - j.floorY) < 0.15f;
         const vec3 footAt = flat ? vec3{an.x, j.floorY + 0.045f, an.z} + toes * 0.05f : an + toes * 0.06f;
@@ -443,7 +443,7 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
             torsoBones(f, x);
             vest.push_back(x);
         }
-        b.tube(vest, side, 12, 3.6f, false, true);
+        b.tube(vest, side, 10, 3.6f, false, true);
         const float pouchF = 0.48f;
         const vec3 front = torsoAt(pouchF) + vec3{0, 0, 0.13f * k + 0.06f};
         Ring pr;
@@ -477,7 +477,7 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
         hem.rz = 0.17f * k;
         hem.boneA = hem.boneB = bind.pelvis;
         skirt.push_back(hem);
-        b.tube(skirt, side, 14, 2.6f, false, false);
+        b.tube(skirt, side, 12, 2.6f, false, false);
         const Color belt{0.10f, 0.08f, 0.07f, 1}, brass{0.85f, 0.68f, 0.25f, 1};
         Ring b0 = ring(torsoAt(0.30f), 0.19f * k + 0.02f, 0.14f * k + 0.022f, belt, bind.pelvis, bind.pelvis, 0, false);
         Ring b1 = b0;
