@@ -289,7 +289,7 @@ Joints standing(float floorY, float hipY, float headY, float shoulderX, float ar
     j.floorY = floorY;
     j.pelvis = {0, hipY, 0};
     const float shoulderY = hipY + (headY - hipY) * 0.73f;
-    j.neck = {0, shoulderY + 0.05f, 0};
+    j.neck = {0, shoulderY + 0.075f, 0};
     j.head = {0, headY, 0};
     for (int i = 0; i < 2; ++i) {
         const float s = i == 0 ? -1.0f : 1.0f;
