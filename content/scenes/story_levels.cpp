@@ -29,6 +29,7 @@
 #include "game/opponents/CoverTexture.hpp"
 #include "game/opponents/EnemyShoot.hpp"
 #include "content/templates/OpponentTemplates.hpp"
+#include "game/misc/Humanoid.hpp"
 #include "game/opponents/RandomBody.hpp"
 #include "game/opponents/botAi.hpp"
 #include "game/opponents/dummyAi.hpp"
@@ -288,6 +289,7 @@ PrefabRef tunedEnemy(EnemyKind kind, const Tuning& t, Ref<Slider> bar) {
             if (agent) agent->setSpeed(t.speed * (OpponentTemplates::kZombieSpeed / OpponentTemplates::kSoldierSpeed));
             return;
         }
+        if (kind == EnemyKind::Gunman) OpponentTemplates::dressAsGunman(root);
         if (auto* ai = root.getComponent<botAi>()) {
             ai->lowDamage = t.lowDamage;
             ai->maxDamage = t.maxDamage;
@@ -314,12 +316,15 @@ PrefabRef tunedEnemy(EnemyKind kind, const Tuning& t, Ref<Slider> bar) {
 }
 
 struct AllyLook {
-    MaterialRef skin[3] = {Material::make("AllySkinLight", {0.93f, 0.78f, 0.66f, 1}),
-                           Material::make("AllySkinMid", {0.76f, 0.56f, 0.40f, 1}),
-                           Material::make("AllySkinDark", {0.45f, 0.31f, 0.22f, 1})};
-    MaterialRef shirt = Material::make("AllyShirt", {0.85f, 0.86f, 0.90f, 1});
+    Color skin[3] = {{0.93f, 0.78f, 0.66f, 1}, {0.76f, 0.56f, 0.40f, 1}, {0.45f, 0.31f, 0.22f, 1}};
+    // Colours are painted into the meshes; these draw them as they are.
+    MaterialRef body = [] {
+        auto m = Material::make("AllyBody", colors::white);
+        m->roughness = 0.8f;
+        return m;
+    }();
     MaterialRef uniform = Material::make("AllyUniform", {0.16f, 0.24f, 0.46f, 1});
-    MaterialRef trousers = Material::make("AllyTrousers", {0.22f, 0.22f, 0.26f, 1});
+    MaterialRef badge = Material::make("AllyBadge", {0.85f, 0.68f, 0.25f, 1});
     MaterialRef hair[3] = {Material::make("HairBlack", {0.08f, 0.07f, 0.06f, 1}),
                            Material::make("HairBrown", {0.36f, 0.22f, 0.12f, 1}),
                            Material::make("HairGrey", {0.62f, 0.62f, 0.64f, 1})};
@@ -331,62 +336,118 @@ const AllyLook& allyLook() {
     return look;
 }
 
-// The hostage or ally: a figure of primitives whose hair and face RandomBody picks, kneeling with the
-// hands behind the head or standing in uniform.
+// The hostage kneels in shirt and jeans with the hands tied behind the back; the officer stands in a long
+// coat. Neither moves, so each body is one plain mesh; the heads are apart, for RandomBody to pick.
+const MeshRef& allyBodyMesh(bool kneel) {
+    static const MeshRef hostage = [] {
+        humanoid::Joints j;
+        const float hip = 0.5f;
+        j.floorY = 0;
+        j.pelvis = {0, hip, -0.02f};
+        j.neck = {0, hip + 0.55f, -0.02f};
+        j.head = {0, hip + 0.83f, 0};
+        for (int s = 0; s < 2; ++s) {
+            const float x = s == 0 ? -1.0f : 1.0f;
+            j.shoulder[s] = {x * 0.2f, hip + 0.5f, -0.03f};
+            j.elbow[s] = {x * 0.25f, hip + 0.26f, -0.13f};
+            j.wrist[s] = {x * 0.05f, hip + 0.1f, -0.21f};
+            j.hip[s] = {x * 0.11f, hip, 0};
+            j.knee[s] = {x * 0.12f, 0.09f, 0.3f};
+            j.ankle[s] = {x * 0.12f, 0.08f, -0.14f};
+            j.toes[s] = {0, 0, -1};
+        }
+        humanoid::Look look;
+        look.outfit = humanoid::Outfit::Civilian;
+        look.skin = allyLook().skin[0];
+        look.top = {0.85f, 0.86f, 0.90f, 1};
+        look.legs = {0.24f, 0.32f, 0.48f, 1};
+        look.patternedTop = look.patternedLegs = false;
+        look.withHead = false;
+        MeshRef m = humanoid::build(j, humanoid::Binding{{vec3{0}}}, look, "HostageBody");
+        m->skin.clear();
+        m->bindPoses.clear();
+        return m;
+    }();
+    static const MeshRef officer = [] {
+        humanoid::Joints j = humanoid::standing(0, 0.95f, 1.78f, 0.25f, 0.62f);
+        humanoid::Look look;
+        look.outfit = humanoid::Outfit::Officer;
+        look.skin = allyLook().skin[0];
+        look.top = {0.16f, 0.24f, 0.46f, 1};
+        look.legs = {0.14f, 0.16f, 0.24f, 1};
+        look.patternedTop = look.patternedLegs = false;
+        look.withHead = false;
+        MeshRef m = humanoid::build(j, humanoid::Binding{{vec3{0}}}, look, "OfficerBody");
+        m->skin.clear();
+        m->bindPoses.clear();
+        return m;
+    }();
+    return kneel ? hostage : officer;
+}
+
+const MeshRef& allyHead(int face) {
+    static const std::vector<MeshRef> heads = [] {
+        std::vector<MeshRef> out;
+        for (int i = 0; i < 3; ++i) {
+            humanoid::Look look;
+            look.outfit = humanoid::Outfit::Civilian;
+            look.skin = allyLook().skin[i];
+            look.withHair = false;
+            out.push_back(humanoid::head(look, fmt::format("AllyHead{}", i)));
+        }
+        return out;
+    }();
+    return heads[static_cast<size_t>(face)];
+}
+
+// The hostage or ally: a figure whose hair and face RandomBody picks, kneeling with the hands tied behind
+// the back or standing as an officer in coat and peaked cap.
 GameObject& buildAlly(Scene& scene, const Ally& ally, const vec3& facing) {
     const AllyLook& look = allyLook();
     GameObject& root = scene.createObject("Ally");
     root.transform().setPosition(ally.position);
     root.transform().setRotation(math::euler(0, yawTowards(ally.position, facing), 0));
     const bool kneel = ally.pose == AllyPose::Kneel;
-    const MaterialRef& cloth = kneel ? look.shirt : look.uniform;
     const float hip = kneel ? 0.5f : 0.95f;
 
-    draw(child(root, "Torso", {0, hip + 0.33f, 0}), Mesh::box({0.44f, 0.62f, 0.26f}), cloth);
-    if (kneel) {
-        draw(child(root, "Thighs", {0, 0.42f, 0.15f}), Mesh::box({0.4f, 0.18f, 0.42f}), look.trousers);
-        draw(child(root, "Shins", {0, 0.1f, -0.1f}), Mesh::box({0.4f, 0.16f, 0.46f}), look.trousers);
-    } else {
-        draw(child(root, "LeftLeg", {-0.11f, 0.47f, 0}), Mesh::box({0.17f, 0.94f, 0.2f}), look.trousers);
-        draw(child(root, "RightLeg", {0.11f, 0.47f, 0}), Mesh::box({0.17f, 0.94f, 0.2f}), look.trousers);
-    }
+    draw(child(root, "Body", {0, 0, 0}), allyBodyMesh(kneel), look.body);
     GameObject& head = child(root, "Head", {0, hip + 0.83f, 0});
     // The face's skin is part of the face, so the three faces are three people.
     auto& body = root.addComponent<RandomBody>();
     for (int i = 0; i < 3; ++i) {
         GameObject& face = child(head, fmt::format("Face{}", i).c_str(), {0, 0, 0});
-        draw(face, Mesh::sphere(0.16f, 14, 10), look.skin[i]);
-        draw(child(face, "LeftEye", {-0.055f, 0.03f, 0.145f}), Mesh::box({0.035f, 0.03f, 0.02f}), look.eyes);
-        draw(child(face, "RightEye", {0.055f, 0.03f, 0.145f}), Mesh::box({0.035f, 0.03f, 0.02f}), look.eyes);
-        if (i == 1) draw(child(face, "Moustache", {0, -0.05f, 0.15f}), Mesh::box({0.1f, 0.025f, 0.02f}), look.hair[0]);
-        if (i == 2) draw(child(face, "Glasses", {0, 0.035f, 0.16f}), Mesh::box({0.2f, 0.05f, 0.015f}), look.eyes);
+        draw(face, allyHead(i), look.body);
+        if (i == 1) draw(child(face, "Moustache", {0, -0.048f, 0.148f}), Mesh::box({0.1f, 0.022f, 0.025f}), look.hair[0]);
+        if (i == 2) {
+            for (float x : {-0.054f, 0.054f})
+                draw(child(face, x < 0 ? "LeftLens" : "RightLens", {x, 0.024f, 0.158f}), Mesh::cylinder(0.032f, 0.01f, 12),
+                     look.eyes)
+                    .transform()
+                    .setLocalEulerAngles({90, 0, 0});
+            draw(child(face, "Bridge", {0, 0.03f, 0.162f}), Mesh::box({0.05f, 0.01f, 0.01f}), look.eyes);
+        }
         body.faces.emplace_back(&face);
     }
-    GameObject& cap = child(head, "Cap", {0, 0.1f, 0});
-    draw(cap, Mesh::cylinder(0.17f, 0.08f, 14), kneel ? look.hair[0] : look.uniform);
-    draw(child(cap, "Peak", {0, -0.02f, 0.14f}), Mesh::box({0.22f, 0.02f, 0.12f}), kneel ? look.hair[0] : look.uniform);
-    GameObject& crop = child(head, "Crop", {0, 0.05f, -0.02f});
-    draw(crop, Mesh::sphere(0.165f, 14, 8), look.hair[1]);
-    GameObject& bun = child(head, "Bun", {0, 0.06f, -0.03f});
-    draw(bun, Mesh::sphere(0.165f, 14, 8), look.hair[2]);
-    draw(child(bun, "Knot", {0, 0.06f, -0.16f}), Mesh::sphere(0.07f, 10, 6), look.hair[2]);
-    body.hairs = {&cap, &crop, &bun};
-
-    const MaterialRef& hands = look.skin[0];
-    if (kneel) {
-        // Hands behind the head.
-        for (float side : {-1.0f, 1.0f}) {
-            GameObject& arm = child(root, side < 0 ? "LeftArm" : "RightArm", {side * 0.27f, hip + 0.78f, -0.02f});
-            arm.transform().setLocalRotation(math::euler(0, 0, side * 35.0f));
-            draw(arm, Mesh::capsule(0.065f, 0.5f, 8, 2), cloth);
-        }
-    } else {
-        for (float side : {-1.0f, 1.0f}) {
-            GameObject& arm = child(root, side < 0 ? "LeftArm" : "RightArm", {side * 0.3f, hip + 0.32f, 0});
-            draw(arm, Mesh::capsule(0.065f, 0.58f, 8, 2), cloth);
-            draw(child(arm, "Hand", {0, -0.32f, 0}), Mesh::sphere(0.06f, 8, 6), hands);
-        }
+    if (!kneel) {
+        // The officer's peaked cap, over whichever hair RandomBody picks.
+        GameObject& peaked = child(head, "OfficerCap", {0, 0.11f, 0});
+        draw(peaked, Mesh::cylinder(0.166f, 0.075f, 16), look.uniform);
+        draw(child(peaked, "Top", {0, 0.06f, -0.01f}), Mesh::cylinder(0.19f, 0.04f, 16), look.uniform);
+        draw(child(peaked, "Band", {0, -0.025f, 0}), Mesh::cylinder(0.169f, 0.03f, 16), look.hair[0]);
+        draw(child(peaked, "Badge", {0, 0.02f, 0.168f}), Mesh::box({0.045f, 0.045f, 0.015f}), look.badge);
+        GameObject& peak = child(peaked, "Peak", {0, -0.035f, 0.165f});
+        draw(peak, Mesh::box({0.22f, 0.016f, 0.1f}), look.hair[0]);
+        peak.transform().setLocalEulerAngles({-14, 0, 0});
     }
+    // Short hair, a crop and a bun: domes over the skull that leave the face clear.
+    GameObject& cap = child(head, "Cap", {0, 0.035f, -0.022f});
+    draw(cap, Mesh::sphere(0.152f, 14, 8), look.hair[0]);
+    GameObject& crop = child(head, "Crop", {0, 0.04f, -0.025f});
+    draw(crop, Mesh::sphere(0.156f, 14, 8), look.hair[1]);
+    GameObject& bun = child(head, "Bun", {0, 0.04f, -0.03f});
+    draw(bun, Mesh::sphere(0.156f, 14, 8), look.hair[2]);
+    draw(child(bun, "Knot", {0, 0.05f, -0.15f}), Mesh::sphere(0.065f, 10, 6), look.hair[2]);
+    body.hairs = {&cap, &crop, &bun};
     return root;
 }
 

@@ -1,5 +1,7 @@
 #include "content/templates/OpponentTemplates.hpp"
 
+#include <array>
+
 #include "content/templates/EffectTemplates.hpp"
 
 #include "engine/anim/animation.hpp"
@@ -14,6 +16,7 @@
 #include "game/combat/SetName.hpp"
 #include "content/templates/WeaponTemplates.hpp"
 #include "game/combat/cosmeticMan.hpp"
+#include "game/misc/Humanoid.hpp"
 #include "game/misc/PrimitiveKit.hpp"
 #include "game/opponents/BodyshotDetector.hpp"
 #include "game/opponents/botAi.hpp"
@@ -41,6 +44,8 @@ constexpr float kShoulderHeight = 0.45f;
 constexpr float kShoulderX = 0.45f;      // arm zones hang just outside the body capsule
 constexpr float kArmLength = 0.6f;
 constexpr float kLimbRadius = 0.08f;
+constexpr float kHipX = 0.13f, kHipY = -0.4f;
+constexpr float kChestY = 0.1f;          // the chest bone the upper body bends about
 constexpr float kSoldierSense = 3.0f;
 constexpr float kZombieSense = 2.0f;
 
@@ -67,14 +72,20 @@ constexpr float kZombieStrikeSeconds = 2.0f;
 constexpr int kZombieLowDamage = 1;
 constexpr int kZombieMaxDamage = 4;  // exclusive
 
+// The body's colours are in its mesh and its pattern texture, so one white material draws every part.
+// The first pattern is worn until a body picks its own.
+MaterialRef bodyMaterial(const char* name, float roughness, const TextureRef& pattern) {
+    auto m = Material::make(name, colors::white, pattern);
+    m->roughness = roughness;
+    return m;
+}
+
 struct Palette {
     MaterialRef skin = kit::skinMaterial();
     MaterialRef rotten = Material::make("ZombieSkin", {0.50f, 0.62f, 0.45f, 1});
-    MaterialRef uniform = Material::make("OpponentUniform", {0.55f, 0.30f, 0.22f, 1});
-    MaterialRef rags = Material::make("ZombieRags", {0.35f, 0.32f, 0.40f, 1});
+    MaterialRef uniform = bodyMaterial("OpponentUniform", 0.85f, OpponentTemplates::soldierTextures().front());
+    MaterialRef rags = bodyMaterial("ZombieRags", 0.95f, OpponentTemplates::zombieTextures().front());
     MaterialRef gun = kit::carriedGunMaterial();
-    MaterialRef flash = kit::unlit("MuzzleFlash", {1.0f, 0.85f, 0.3f, 1});
-    MaterialRef blood = kit::unlit("Blood", {0.55f, 0.02f, 0.02f, 1});
 };
 
 const Palette& palette() {
@@ -131,15 +142,23 @@ constexpr float kReach = -85.0f;
 const ZombieClips& zombieClips() {
     static const ZombieClips c = [] {
         ZombieClips z;
+        // A limp: the stiff left leg barely swings and the right one drags it along; the chest rolls over
+        // the bad leg and the head lolls with it.
+        auto lean = [](float pitch, float roll) { return math::euler(pitch, 0, roll); };
         z.walk = makeClip("zombie_walk", 1.2f, WrapMode::Loop,
-                          {swing("LeftHip", {{0, rotX(18)}, {0.6f, rotX(-18)}, {1.2f, rotX(18)}}),
-                           swing("RightHip", {{0, rotX(-18)}, {0.6f, rotX(18)}, {1.2f, rotX(-18)}}),
+                          {swing("LeftHip", {{0, rotX(9)}, {0.45f, rotX(-9)}, {1.2f, rotX(9)}}),
+                           swing("RightHip", {{0, rotX(-24)}, {0.45f, rotX(22)}, {1.2f, rotX(-24)}}),
                            swing("LeftShoulder", {{0, rotX(kReach)}, {0.6f, rotX(kReach + 8)}, {1.2f, rotX(kReach)}}),
-                           swing("RightShoulder", {{0, rotX(kReach + 8)}, {0.6f, rotX(kReach)}, {1.2f, rotX(kReach + 8)}})});
+                           swing("RightShoulder", {{0, rotX(kReach + 8)}, {0.6f, rotX(kReach)}, {1.2f, rotX(kReach + 8)}}),
+                           swing("Chest", {{0, lean(6, 5)}, {0.45f, lean(3, -4)}, {1.2f, lean(6, 5)}}),
+                           swing(OpponentTemplates::kHeadName,
+                                 {{0, lean(16, 14)}, {0.5f, lean(22, -6)}, {0.8f, lean(12, -12)}, {1.2f, lean(16, 14)}})});
         z.idle = makeClip("zombie_idle", 2.0f, WrapMode::Loop,
                           {swing("LeftShoulder", {{0, rotX(kReach)}, {1, rotX(kReach + 5)}, {2, rotX(kReach)}}),
                            swing("RightShoulder", {{0, rotX(kReach)}, {1, rotX(kReach + 5)}, {2, rotX(kReach)}}),
-                           swing("LeftHip", {{0, rotX(0)}}), swing("RightHip", {{0, rotX(0)}})});
+                           swing("LeftHip", {{0, rotX(0)}}), swing("RightHip", {{0, rotX(0)}}),
+                           swing("Chest", {{0, lean(5, 0)}}),
+                           swing(OpponentTemplates::kHeadName, {{0, lean(14, 10)}, {1, lean(20, 4)}, {2, lean(14, 10)}})});
         // One strike: both arms up, then down onto the target. Its length is the strike cadence.
         const float strike = kZombieStrikeSeconds;
         z.attack = makeClip("zombie_attack", strike, WrapMode::Once,
@@ -157,14 +176,90 @@ const ZombieClips& zombieClips() {
 struct BodyParts {
     Collider* head = nullptr;
     GameObject* headObj = nullptr;
-    MeshRenderer* torso = nullptr;
+    SkinnedMeshRenderer* torso = nullptr;
     Animation* anim = nullptr;
     Transform* rightHand = nullptr;
 };
 
+// The bones of a living body in the order of its skinned mesh: Body, Chest, Head, the shoulders, the hips.
+enum LivingBone { kBodyBone, kChestBone, kHeadBone, kLeftShoulderBone, kRightShoulderBone, kLeftHipBone, kRightHipBone };
+
+const humanoid::Binding& livingBinding() {
+    static const humanoid::Binding b = [] {
+        humanoid::Binding x;
+        x.bones = {{0, 0, 0},
+                   {0, kChestY, 0},
+                   {0, kHeadHeight, 0},
+                   {-kShoulderX, kShoulderHeight, 0},
+                   {kShoulderX, kShoulderHeight, 0},
+                   {-kHipX, kHipY, 0},
+                   {kHipX, kHipY, 0}};
+        x.pelvis = kBodyBone;
+        x.chest = kChestBone;
+        x.head = kHeadBone;
+        for (int s = 0; s < 2; ++s) {
+            x.upperArm[s] = x.lowerArm[s] = s == 0 ? kLeftShoulderBone : kRightShoulderBone;
+            x.upperLeg[s] = x.lowerLeg[s] = s == 0 ? kLeftHipBone : kRightHipBone;
+        }
+        return x;
+    }();
+    return b;
+}
+
+humanoid::Look outfitLook(humanoid::Outfit outfit) {
+    humanoid::Look look;
+    look.outfit = outfit;
+    look.skin = kit::skinMaterial()->color;
+    switch (outfit) {
+    case humanoid::Outfit::Zombie:
+        look.skin = {0.55f, 0.62f, 0.50f, 1};
+        look.hair = {0.22f, 0.20f, 0.17f, 1};
+        look.boots = {0.22f, 0.18f, 0.15f, 1};
+        look.bulk = 0.88f;
+        look.hunch = 0.04f;
+        look.seed = 5;
+        break;
+    case humanoid::Outfit::Gunman:
+        look.top = {0.13f, 0.13f, 0.15f, 1};
+        look.patternedTop = false;
+        look.gloves = {0.08f, 0.08f, 0.08f, 1};
+        break;
+    default: break;
+    }
+    return look;
+}
+
+// Soldiers stand straight; a zombie slumps forward over the hips with its arms hanging long.
+humanoid::Joints livingJoints(humanoid::Outfit outfit) {
+    const bool zombie = outfit == humanoid::Outfit::Zombie;
+    humanoid::Joints j =
+        humanoid::standing(-OpponentTemplates::kBaseOffset, -0.36f, kHeadHeight, zombie ? 0.32f : 0.36f,
+                           zombie ? 0.66f : 0.58f);
+    if (zombie) {
+        j.neck += vec3{0, -0.03f, 0.05f};
+        for (int s = 0; s < 2; ++s) {
+            j.shoulder[s] += vec3{0, -0.03f, 0.04f};
+            j.knee[s] += vec3{0, 0, 0.03f};
+            j.toes[s] = glm::normalize(vec3{s == 0 ? -0.3f : 0.3f, 0, 1});
+        }
+    }
+    return j;
+}
+
+const MeshRef& livingMesh(humanoid::Outfit outfit) {
+    static const MeshRef soldier = humanoid::build(livingJoints(humanoid::Outfit::Soldier), livingBinding(),
+                                                   outfitLook(humanoid::Outfit::Soldier), "SoldierBody");
+    static const MeshRef zombie = humanoid::build(livingJoints(humanoid::Outfit::Zombie), livingBinding(),
+                                                  outfitLook(humanoid::Outfit::Zombie), "ZombieBody");
+    static const MeshRef gunman = humanoid::build(livingJoints(humanoid::Outfit::Gunman), livingBinding(),
+                                                  outfitLook(humanoid::Outfit::Gunman), "GunmanBody");
+    return outfit == humanoid::Outfit::Zombie ? zombie : outfit == humanoid::Outfit::Gunman ? gunman : soldier;
+}
+
 // The agent body and hit zones shared by soldiers and zombies. Zones hang on the root's kinematic body,
-// so a hit reports the root's object and the zone's name.
-BodyParts buildBody(GameObject& root, const MaterialRef& skin, const MaterialRef& cloth, float senseRadius,
+// so a hit reports the root's object and the zone's name. One skinned mesh draws the whole figure over the
+// bones the clips move.
+BodyParts buildBody(GameObject& root, const MeshRef& look, const MaterialRef& material, float senseRadius,
                     float armAngle) {
     root.setTag(kFighterTag);
     auto& rb = root.addComponent<Rigidbody>();
@@ -182,24 +277,31 @@ BodyParts buildBody(GameObject& root, const MaterialRef& skin, const MaterialRef
 
     BodyParts out;
     GameObject& body = root.addChild("Body");
-    out.torso = &kit::piece(body, "Torso", {0, 0.15f, 0}, Mesh::box({0.5f, 0.7f, 0.3f}), cloth);
-    kit::piece(body, "Pelvis", {0, -0.3f, 0}, Mesh::box({0.42f, 0.25f, 0.28f}), cloth);
+    GameObject& chest = part(body, "Chest", {0, kChestY, 0});
 
     GameObject& headObj = part(body, OpponentTemplates::kHeadName, {0, kHeadHeight, 0});
     out.head = &kit::sphereZone(headObj, kHeadRadius);
     out.headObj = &headObj;
-    kit::draw(headObj, Mesh::sphere(kHeadRadius, 12, 8), skin);
 
     // The arm zones follow the arms' swing; the legs stand inside the body capsule, which is their zone.
     using kit::LimbZone;
     const vec3 leftShoulder{-kShoulderX, kShoulderHeight, 0}, rightShoulder{kShoulderX, kShoulderHeight, 0};
-    kit::Limb left = kit::limb(body, "LeftShoulder", leftShoulder, kArmLength, kLimbRadius, skin, LimbZone::OnSegment, "LeftArm");
-    kit::Limb right = kit::limb(body, "RightShoulder", rightShoulder, kArmLength, kLimbRadius, skin, LimbZone::OnSegment, "RightArm");
-    kit::limb(body, "LeftHip", {-0.13f, -0.4f, 0}, 0.5f, kLimbRadius, cloth, LimbZone::None, "LeftLeg");
-    kit::limb(body, "RightHip", {0.13f, -0.4f, 0}, 0.5f, kLimbRadius, cloth, LimbZone::None, "RightLeg");
+    kit::Limb left = kit::limb(body, "LeftShoulder", leftShoulder, kArmLength, kLimbRadius, nullptr, LimbZone::OnSegment, "LeftArm");
+    kit::Limb right = kit::limb(body, "RightShoulder", rightShoulder, kArmLength, kLimbRadius, nullptr, LimbZone::OnSegment, "RightArm");
+    kit::Limb leftLeg = kit::limb(body, "LeftHip", {-kHipX, kHipY, 0}, 0.5f, kLimbRadius, nullptr, LimbZone::None, "LeftLeg");
+    kit::Limb rightLeg = kit::limb(body, "RightHip", {kHipX, kHipY, 0}, 0.5f, kLimbRadius, nullptr, LimbZone::None, "RightLeg");
     left.pivot->transform().setLocalRotation(rotX(armAngle));
     right.pivot->transform().setLocalRotation(rotX(armAngle));
     out.rightHand = &right.segment->transform();
+
+    auto& skin = part(body, "Look", vec3{0}).addComponent<SkinnedMeshRenderer>();
+    skin.mesh = look;
+    skin.setMaterial(material);
+    skin.bones = {&body.transform(),         &chest.transform(),          &headObj.transform(),
+                  &left.pivot->transform(),  &right.pivot->transform(),   &leftLeg.pivot->transform(),
+                  &rightLeg.pivot->transform()};
+    skin.boundsMargin = 0.55f;
+    out.torso = &skin;
 
     out.anim = &body.addComponent<Animation>();
     return out;
@@ -270,7 +372,7 @@ PrefabRef bloodHitPrefab() { return EffectTemplates::botBloodHit(); }
 
 void buildSoldier(GameObject& root) {
     const Palette& p = palette();
-    BodyParts body = buildBody(root, p.skin, p.uniform, kSoldierSense, 0);
+    BodyParts body = buildBody(root, livingMesh(humanoid::Outfit::Soldier), p.uniform, kSoldierSense, 0);
     const SoldierClips& clips = soldierClips();
     for (const auto& c : {clips.walk, clips.idle, clips.shoot, clips.reload}) body.anim->addClip(c);
     body.anim->defaultClip = clips.idle;
@@ -323,7 +425,7 @@ void buildSoldier(GameObject& root) {
 
 void buildZombie(GameObject& root) {
     const Palette& p = palette();
-    BodyParts body = buildBody(root, p.rotten, p.rags, kZombieSense, kReach);
+    BodyParts body = buildBody(root, livingMesh(humanoid::Outfit::Zombie), p.rags, kZombieSense, kReach);
     const ZombieClips& clips = zombieClips();
     for (const auto& c : {clips.walk, clips.idle, clips.attack}) body.anim->addClip(c);
     body.anim->defaultClip = clips.idle;
@@ -378,23 +480,71 @@ kit::RagdollShape opponentRagdollShape() {
     return shape;
 }
 
-void buildRagdoll(GameObject& root, const MaterialRef& skin, const MaterialRef& cloth,
+// The living figure laid over the ragdoll's bones, arms out as the ragdoll's rest pose holds them.
+MeshRef ragdollMesh(humanoid::Outfit outfit) {
+    const kit::RagdollShape shape = opponentRagdollShape();
+    const std::vector<vec3> rest = kit::ragdollRest(shape);
+    enum { kPelvis, kChest, kHead, kLeftUpperArm, kLeftLowerArm, kRightUpperArm, kRightLowerArm, kLeftUpperLeg,
+           kLeftLowerLeg, kRightUpperLeg, kRightLowerLeg };
+    humanoid::Binding bind;
+    bind.bones = rest;
+    bind.pelvis = kPelvis;
+    bind.chest = kChest;
+    bind.head = kHead;
+    bind.upperArm[0] = kLeftUpperArm;
+    bind.lowerArm[0] = kLeftLowerArm;
+    bind.upperArm[1] = kRightUpperArm;
+    bind.lowerArm[1] = kRightLowerArm;
+    bind.upperLeg[0] = kLeftUpperLeg;
+    bind.lowerLeg[0] = kLeftLowerLeg;
+    bind.upperLeg[1] = kRightUpperLeg;
+    bind.lowerLeg[1] = kRightLowerLeg;
+
+    humanoid::Joints j;
+    const float ankleY = rest[kLeftLowerLeg].y - shape.legLength;
+    j.floorY = ankleY - 0.08f;
+    j.pelvis = {0, rest[kLeftUpperLeg].y, 0};
+    j.head = rest[kHead] + vec3{0, shape.headLookY, 0};
+    j.neck = {0, rest[kLeftUpperArm].y + 0.02f, 0};
+    for (int s = 0; s < 2; ++s) {
+        const float x = s == 0 ? -1.0f : 1.0f;
+        const vec3 shoulder = rest[s == 0 ? kLeftUpperArm : kRightUpperArm];
+        j.shoulder[s] = shoulder + vec3{x * 0.1f, -0.03f, 0};
+        j.elbow[s] = shoulder + vec3{x * shape.armLength, -0.02f, 0};
+        j.wrist[s] = shoulder + vec3{x * (shape.armLength * 2 - 0.04f), -0.02f, 0};
+        const vec3 hip = rest[s == 0 ? kLeftUpperLeg : kRightUpperLeg];
+        j.hip[s] = hip;
+        j.knee[s] = hip + vec3{0, -shape.legLength, 0.015f};
+        j.ankle[s] = {hip.x, ankleY, -0.01f};
+    }
+    const char* name = outfit == humanoid::Outfit::Zombie   ? "ZombieRagdollBody"
+                       : outfit == humanoid::Outfit::Gunman ? "GunmanRagdollBody"
+                                                            : "SoldierRagdollBody";
+    return humanoid::build(j, bind, outfitLook(outfit), name);
+}
+
+void buildRagdoll(GameObject& root, const MeshRef& mesh, const MaterialRef& material,
                   const std::vector<TextureRef>& textures, bool withHeadgear) {
-    const kit::Ragdoll body = kit::ragdoll(root, opponentRagdollShape(), {skin, cloth, cloth, skin});
+    const kit::Ragdoll body = kit::ragdoll(root, opponentRagdollShape(), {material, material, material, material}, mesh);
     auto& source = root.addComponent<AudioSource>();
     source.spatialBlend = 1;
     auto& rd = root.addComponent<ragDoll>();
     rd.grunts = {synth::clip(SoundId::Grunt1), synth::clip(SoundId::Grunt2), synth::clip(SoundId::Grunt3)};
     addTextureSlot(root, *body.chest, textures);
-    if (withHeadgear && body.head)
-        root.addComponent<cosmeticMan>().cosmetics = WeaponTemplates::buildHeadgear(body.head->gameObject(), kHeadRadius);
+    if (withHeadgear && body.head) {
+        // Headgear sits on the skull, which is drawn above the head bone.
+        GameObject& skull = part(body.head->gameObject(), "Skull", {0, opponentRagdollShape().headLookY, 0});
+        root.addComponent<cosmeticMan>().cosmetics = WeaponTemplates::buildHeadgear(skull, kHeadRadius);
+    }
 }
 
-std::vector<TextureRef> makeTextures(const char* prefix, const std::vector<Color>& bases) {
+// Blotched camouflage for soldiers, stained and streaked cloth for zombies; each with the plain band the
+// skin, boots and vest sample.
+std::vector<TextureRef> makeTextures(const char* prefix, const std::vector<std::array<Color, 4>>& looks, bool rags) {
     std::vector<TextureRef> out;
     uint32_t seed = 11;
-    for (size_t i = 0; i < bases.size(); ++i)
-        out.push_back(kit::renamed(std::string(prefix) + std::to_string(i), textures::noise(64, seed++, bases[i], 0.2f)));
+    for (size_t i = 0; i < looks.size(); ++i)
+        out.push_back(humanoid::patternTexture(std::string(prefix) + std::to_string(i), looks[i].data(), seed++, rags));
     return out;
 }
 
@@ -415,14 +565,31 @@ PrefabRef OpponentTemplates::zombie() {
 
 PrefabRef OpponentTemplates::soldierRagdoll() {
     static const PrefabRef prefab = makePrefab(kSoldierRagdollName, [](GameObject& root) {
-        buildRagdoll(root, palette().skin, palette().uniform, soldierTextures(), true);
+        static const MeshRef mesh = ragdollMesh(humanoid::Outfit::Soldier);
+        buildRagdoll(root, mesh, palette().uniform, soldierTextures(), true);
     });
     return prefab;
 }
 
+PrefabRef OpponentTemplates::gunmanRagdoll() {
+    static const PrefabRef prefab = makePrefab("GunmanRagdoll", [](GameObject& root) {
+        static const MeshRef mesh = ragdollMesh(humanoid::Outfit::Gunman);
+        buildRagdoll(root, mesh, palette().uniform, soldierTextures(), false);
+    });
+    return prefab;
+}
+
+void OpponentTemplates::dressAsGunman(GameObject& soldier) {
+    if (Transform* look = soldier.transform().find("Body/Look"))
+        if (auto* skin = look->gameObject().getComponent<SkinnedMeshRenderer>()) skin->mesh = livingMesh(humanoid::Outfit::Gunman);
+    if (auto* worn = soldier.getComponent<cosmeticMan>()) worn->setCosm("None");
+    if (auto* health = soldier.getComponent<dummyAi>()) health->ragdoll = gunmanRagdoll();
+}
+
 PrefabRef OpponentTemplates::zombieRagdoll() {
     static const PrefabRef prefab = makePrefab(kZombieRagdollName, [](GameObject& root) {
-        buildRagdoll(root, palette().rotten, palette().rags, zombieTextures(), false);
+        static const MeshRef mesh = ragdollMesh(humanoid::Outfit::Zombie);
+        buildRagdoll(root, mesh, palette().rags, zombieTextures(), false);
     });
     return prefab;
 }
@@ -440,14 +607,22 @@ const std::vector<std::string>& OpponentTemplates::zombieNames() {
 }
 
 const std::vector<TextureRef>& OpponentTemplates::soldierTextures() {
-    static const std::vector<TextureRef> list =
-        makeTextures("camo_", {{0.40f, 0.45f, 0.30f, 1}, {0.62f, 0.55f, 0.40f, 1}, {0.30f, 0.32f, 0.38f, 1}});
+    // Woodland, desert and urban.
+    static const std::vector<TextureRef> list = makeTextures(
+        "camo_",
+        {{Color{0.36f, 0.40f, 0.26f, 1}, Color{0.26f, 0.31f, 0.18f, 1}, Color{0.45f, 0.36f, 0.24f, 1}, Color{0.13f, 0.13f, 0.11f, 1}},
+         {Color{0.70f, 0.61f, 0.45f, 1}, Color{0.58f, 0.47f, 0.32f, 1}, Color{0.78f, 0.71f, 0.56f, 1}, Color{0.40f, 0.32f, 0.23f, 1}},
+         {Color{0.48f, 0.50f, 0.54f, 1}, Color{0.33f, 0.35f, 0.40f, 1}, Color{0.66f, 0.67f, 0.70f, 1}, Color{0.18f, 0.19f, 0.22f, 1}}},
+        false);
     return list;
 }
 
 const std::vector<TextureRef>& OpponentTemplates::zombieTextures() {
-    static const std::vector<TextureRef> list =
-        makeTextures("rags_", {{0.35f, 0.32f, 0.40f, 1}, {0.45f, 0.38f, 0.30f, 1}});
+    static const std::vector<TextureRef> list = makeTextures(
+        "rags_",
+        {{Color{0.42f, 0.40f, 0.48f, 1}, Color{0.34f, 0.32f, 0.40f, 1}, Color{0.28f, 0.24f, 0.20f, 1}, Color{0.30f, 0.10f, 0.08f, 1}},
+         {Color{0.52f, 0.44f, 0.33f, 1}, Color{0.42f, 0.36f, 0.28f, 1}, Color{0.26f, 0.23f, 0.18f, 1}, Color{0.32f, 0.11f, 0.08f, 1}}},
+        true);
     return list;
 }
 

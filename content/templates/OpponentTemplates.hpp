@@ -5,10 +5,14 @@
 //             tpEffect with bot set, SetName, dummyAi, botAi, randomTexture, BodyshotDetector, stepSounds)
 //   Sense      trigger sphere: fighters that walk in become the target
 //   Body       Animation with the walk, idle, shoot and reload pose tracks; the Head hit zone above the
-//              body capsule, LeftArm and RightArm hit zones beside it, legs, the rifle and its Muzzle
+//              body capsule, LeftArm and RightArm hit zones beside it, legs, the rifle and its Muzzle,
+//              and the skinned Look that draws the figure
 // Zombie      the same frame with zombieAi instead of botAi, tpEffect and SetName, and idleVoice for its
 //              groans; arms held forward and walk, idle and attack clips
 // SoldierRagdoll, ZombieRagdoll: jointed bodies with ragDoll and randomTexture, spawned at death.
+//
+// Each figure is one skinned mesh (game/misc/Humanoid) over the bones: Body, its Chest, the Head, the
+// shoulders and the hips on the living; the ragdoll's own bones on the fallen.
 //
 // The root sits at the centre of the body capsule, kBaseOffset above the floor, so the shot and strike
 // rays leave at chest height.
@@ -39,6 +43,10 @@ struct OpponentTemplates {
     static PrefabRef zombie();
     static PrefabRef soldierRagdoll();
     static PrefabRef zombieRagdoll();
+    static PrefabRef gunmanRagdoll();
+    // Dresses a copy of soldierBot() as a gunman: dark jacket and balaclava over the same bones, no
+    // headgear, and the gunman's ragdoll at death. Draws no random numbers.
+    static void dressAsGunman(GameObject& soldier);
     // Where a soldier's shot lands; the arenas keep a pool of these.
     static PrefabRef bloodHit();
     // The flash at a soldier's muzzle when it fires; pooled with the other shot effects.

@@ -16,6 +16,7 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"
+#include "game/misc/Humanoid.hpp"
 #include "game/misc/PrimitiveKit.hpp"
 #include "game/misc/RotateAround.hpp"
 #include "game/player/aimScript.hpp"
@@ -473,18 +474,22 @@ const std::vector<MaterialRef>& WeaponTemplates::skinMaterials(const MaterialRef
 }
 
 std::vector<Ref<GameObject>> WeaponTemplates::buildHeadgear(GameObject& head, float r) {
-    static const MaterialRef cap = Material::make("Cap", {0.24f, 0.28f, 0.20f, 1});
-    static const MaterialRef beret = Material::make("Beret", {0.42f, 0.10f, 0.12f, 1});
-    static const MaterialRef helmet = Material::make("Helmet", {0.30f, 0.33f, 0.25f, 1});
+    auto make = [](const char* name, Color color, float roughness) {
+        auto m = Material::make(name, color);
+        m->roughness = roughness;
+        return m;
+    };
+    static const MaterialRef cap = make("Cap", {0.30f, 0.34f, 0.24f, 1}, 0.9f);
+    static const MaterialRef beret = make("Beret", {0.46f, 0.10f, 0.12f, 1}, 0.95f);
+    static const MaterialRef helmet = make("Helmet", {0.34f, 0.37f, 0.27f, 1}, 0.7f);
+    static const MeshRef capMesh = humanoid::patrolCap(r), beretMesh = humanoid::beret(r), helmetMesh = humanoid::helmet(r);
     std::vector<Ref<GameObject>> items;
-    GameObject& c = part(head, kHeadgear[0], {0, r * 0.55f, 0});
-    kit::piece(c, "Crown", {0, 0, 0}, Mesh::cylinder(r * 1.02f, r * 0.5f, 14), cap, vec3{0}, ShadowCasting::On);
-    kit::piece(c, "Peak", {0, -r * 0.2f, r * 0.95f}, Mesh::box({r * 1.4f, r * 0.08f, r * 0.8f}), cap, vec3{0},
-               ShadowCasting::On);
-    GameObject& b = part(head, kHeadgear[1], {r * 0.2f, r * 0.7f, 0});
-    kit::piece(b, "Felt", {0, 0, 0}, Mesh::cylinder(r * 1.1f, r * 0.25f, 14), beret, vec3{0, 0, -12}, ShadowCasting::On);
-    GameObject& h = part(head, kHeadgear[2], {0, r * 0.25f, 0});
-    kit::piece(h, "Shell", {0, 0, 0}, Mesh::sphere(r * 1.15f, 12, 6), helmet, vec3{0}, ShadowCasting::On);
+    GameObject& c = part(head, kHeadgear[0], {0, 0, 0});
+    kit::piece(c, "Crown", {0, 0, 0}, capMesh, cap, vec3{0}, ShadowCasting::On);
+    GameObject& b = part(head, kHeadgear[1], {0, 0, 0});
+    kit::piece(b, "Felt", {0, 0, 0}, beretMesh, beret, vec3{0}, ShadowCasting::On);
+    GameObject& h = part(head, kHeadgear[2], {0, 0, 0});
+    kit::piece(h, "Shell", {0, 0, 0}, helmetMesh, helmet, vec3{0}, ShadowCasting::On);
     for (GameObject* g : {&c, &b, &h}) {
         g->setActive(false);
         items.emplace_back(g);

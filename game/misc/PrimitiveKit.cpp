@@ -80,7 +80,7 @@ Limb limb(GameObject& body, const std::string& name, const vec3& at, float lengt
     out.pivot = &part(body, name, at);
     out.segment = &part(*out.pivot, segmentName, half);
     if (zone == LimbZone::OnSegment) out.zone = &capsuleZone(*out.segment, radius, length);
-    out.look = &draw(*out.segment, Mesh::capsule(radius, length, 10, 3), material);
+    if (material) out.look = &draw(*out.segment, Mesh::capsule(radius, length, 10, 3), material);
     return out;
 }
 
@@ -100,7 +100,7 @@ PoseTrack slide(std::string path, std::vector<Keyframe<vec3>> keys) {
     return t;
 }
 
-Ragdoll ragdoll(GameObject& root, const RagdollShape& s, const RagdollMaterials& m) {
+Ragdoll ragdoll(GameObject& root, const RagdollShape& s, const RagdollMaterials& m, const MeshRef& skinnedBody) {
     auto bone = [](Transform& parent, const char* name, const vec3& local) -> Transform& {
         return part(parent.gameObject(), name, local).transform();
     };
@@ -117,27 +117,47 @@ Ragdoll ragdoll(GameObject& root, const RagdollShape& s, const RagdollMaterials&
     b.rightUpperLeg = &bone(*b.pelvis, "RightUpperLeg", {s.hipX, -0.05f, 0});
     b.rightLowerLeg = &bone(*b.rightUpperLeg, "RightLowerLeg", {0, -s.legLength, 0});
 
-    // Looks before physics: each bone carries a primitive that matches the shape the builder gives it.
-    auto look = [](Transform& t, MeshRef mesh, const vec3& offset, const vec3& euler,
-                   const MaterialRef& material) -> MeshRenderer& {
-        return piece(t.gameObject(), "Look", offset, std::move(mesh), material, euler);
-    };
+    // Looks before physics: each bone carries a primitive that matches the shape the builder gives it, or
+    // one skinned body follows them all.
     Ragdoll out;
-    look(*b.pelvis, Mesh::box(s.pelvisSize), {0, s.pelvisLookY, 0}, vec3{0}, m.cloth);
-    out.chest = &look(*b.chest, Mesh::box(s.chestSize), {0, s.chestLookY, 0}, vec3{0}, m.chest);
-    look(*b.head, Mesh::sphere(s.headRadius, 12, 8), {0, s.headLookY, 0}, vec3{0}, m.skin);
-    for (Transform* arm : {b.leftUpperArm, b.leftLowerArm, b.rightUpperArm, b.rightLowerArm}) {
-        const bool left = arm == b.leftUpperArm || arm == b.leftLowerArm;
-        look(*arm, Mesh::capsule(s.armRadius, s.armLength, 8, 2), {(left ? -0.5f : 0.5f) * s.armLength, 0, 0},
-             {0, 0, 90}, m.arms);
+    if (skinnedBody) {
+        auto& skin = root.addChild("Look").addComponent<SkinnedMeshRenderer>();
+        skin.mesh = skinnedBody;
+        skin.setMaterial(m.chest);
+        skin.bones = {b.pelvis,        b.chest,         b.head,         b.leftUpperArm,  b.leftLowerArm, b.rightUpperArm,
+                      b.rightLowerArm, b.leftUpperLeg, b.leftLowerLeg, b.rightUpperLeg, b.rightLowerLeg};
+        skin.boundsMargin = 0.5f;
+        out.chest = &skin;
+    } else {
+        auto look = [](Transform& t, MeshRef mesh, const vec3& offset, const vec3& euler,
+                       const MaterialRef& material) -> MeshRenderer& {
+            return piece(t.gameObject(), "Look", offset, std::move(mesh), material, euler);
+        };
+        look(*b.pelvis, Mesh::box(s.pelvisSize), {0, s.pelvisLookY, 0}, vec3{0}, m.cloth);
+        out.chest = &look(*b.chest, Mesh::box(s.chestSize), {0, s.chestLookY, 0}, vec3{0}, m.chest);
+        look(*b.head, Mesh::sphere(s.headRadius, 12, 8), {0, s.headLookY, 0}, vec3{0}, m.skin);
+        for (Transform* arm : {b.leftUpperArm, b.leftLowerArm, b.rightUpperArm, b.rightLowerArm}) {
+            const bool left = arm == b.leftUpperArm || arm == b.leftLowerArm;
+            look(*arm, Mesh::capsule(s.armRadius, s.armLength, 8, 2), {(left ? -0.5f : 0.5f) * s.armLength, 0, 0},
+                 {0, 0, 90}, m.arms);
+        }
+        for (Transform* leg : {b.leftUpperLeg, b.leftLowerLeg, b.rightUpperLeg, b.rightLowerLeg})
+            look(*leg, Mesh::capsule(s.limbRadius, s.legLength, 8, 2), {0, -0.5f * s.legLength, 0}, vec3{0}, m.cloth);
     }
-    for (Transform* leg : {b.leftUpperLeg, b.leftLowerLeg, b.rightUpperLeg, b.rightLowerLeg})
-        look(*leg, Mesh::capsule(s.limbRadius, s.legLength, 8, 2), {0, -0.5f * s.legLength, 0}, vec3{0}, m.cloth);
 
     out.built = RagdollBuilder::build(b, s.mass);
     if (!out.built) log::error("{}: the bones are incomplete; it will not fall", root.name());
     out.head = b.head;
     return out;
+}
+
+std::vector<vec3> ragdollRest(const RagdollShape& s) {
+    const vec3 pelvis{0, s.pelvisY, 0}, chest = pelvis + vec3{0, s.chestUp, 0};
+    const vec3 leftArm = chest + vec3{-s.shoulderX, s.shoulderUp, 0}, rightArm = chest + vec3{s.shoulderX, s.shoulderUp, 0};
+    const vec3 leftLeg = pelvis + vec3{-s.hipX, -0.05f, 0}, rightLeg = pelvis + vec3{s.hipX, -0.05f, 0};
+    return {pelvis,   chest,   chest + vec3{0, s.headUp, 0}, leftArm, leftArm - vec3{s.armLength, 0, 0}, rightArm,
+            rightArm + vec3{s.armLength, 0, 0}, leftLeg, leftLeg - vec3{0, s.legLength, 0}, rightLeg,
+            rightLeg - vec3{0, s.legLength, 0}};
 }
 
 }  // namespace zen::kit

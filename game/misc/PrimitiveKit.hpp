@@ -43,7 +43,8 @@ BoxCollider& boxZone(GameObject& g, const vec3& size);
 
 // A limb hanging from a pivot at `at`: pivot "<name>" with its drawn "Segment" child. Where the zone goes
 // matters: Apart keeps it still on the body while clips swing the drawn segment (the zone is part of the
-// body's shape); OnSegment lets it follow the swing.
+// body's shape); OnSegment lets it follow the swing. A null material leaves the limb undrawn, for bodies
+// whose one skinned mesh covers the limbs.
 enum class LimbZone { None, Apart, OnSegment };
 struct Limb {
     GameObject* pivot = nullptr;
@@ -86,8 +87,13 @@ struct RagdollMaterials {
 struct Ragdoll {
     bool built = false;       // false: a bone was missing and the body will not fall (logged)
     Transform* head = nullptr;
-    MeshRenderer* chest = nullptr;
+    MeshRenderer* chest = nullptr;  // the chest's look, or the skinned body
 };
-Ragdoll ragdoll(GameObject& root, const RagdollShape& shape, const RagdollMaterials& looks);
+// Where ragdoll() puts each bone at rest, in the root's space, in the order of RagdollBones.
+std::vector<vec3> ragdollRest(const RagdollShape& shape);
+// With `skinnedBody`: one skinned mesh over all the bones (bind poses in the order of RagdollBones,
+// modelled in the root's space) drawn in the chest's material, in place of a primitive on each bone.
+Ragdoll ragdoll(GameObject& root, const RagdollShape& shape, const RagdollMaterials& looks,
+                const MeshRef& skinnedBody = nullptr);
 
 }  // namespace zen::kit
