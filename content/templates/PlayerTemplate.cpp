@@ -132,11 +132,14 @@ TextureRef bloodScreen(uint32_t seed) { return textures::bloodSplats(256, seed);
 // colour), hung from the marks where each weapon is held, so the hands ride every kick, reload and draw
 // of the gun's own clips. Each forearm runs from its hand to an elbow just outside the view.
 
-constexpr Color kGlove{0.11f, 0.10f, 0.09f, 1};
-constexpr Color kGlovePad{0.24f, 0.21f, 0.17f, 1};
+// Coyote-brown gloves read against black steel and polymer alike; the sleeves are the uniform's.
+constexpr Color kGlove{0.46f, 0.37f, 0.26f, 1};
+constexpr Color kGlovePad{0.34f, 0.27f, 0.19f, 1};
 // Elbows in the rig's space: low on the right behind the grip, low on the left under the handguard.
 constexpr vec3 kRightElbow{0.13f, -0.26f, -0.34f};
 constexpr vec3 kLeftElbow{-0.3f, -0.28f, -0.08f};
+// A swung hand's elbow, in the hand's own space: below and behind it.
+constexpr vec3 kSwungElbow{0.05f, -0.16f, -0.3f};
 
 enum class Grasp { Fist, Cradle };
 
@@ -180,19 +183,21 @@ void addArms(GameObject& rig, const Color& sleeve) {
     struct Mark {
         Grasp grasp;
         bool left;
+        bool swung = false;  // the knife and the grenade: the whole arm swings with the hand
     };
     const std::string right = WeaponTemplates::kRightHand, leftHand = WeaponTemplates::kLeftHand,
                       leftGrip = WeaponTemplates::kLeftGrip;
     const std::vector<std::pair<std::string, Mark>> marks = {
         {"Model/" + right, {Grasp::Fist, false}},    {"Model/" + leftHand, {Grasp::Cradle, true}},
         {"Model/" + leftGrip, {Grasp::Fist, true}}, {"Model/Pump/" + leftHand, {Grasp::Cradle, true}},
-        {"Knife/" + right, {Grasp::Fist, false}},    {"GrenadeHand/" + right, {Grasp::Fist, false}}};
+        {"Knife/" + right, {Grasp::Fist, false, true}},    {"GrenadeHand/" + right, {Grasp::Fist, false, true}}};
     for (int i = 0; i < space.childCount(); ++i) {
         Transform& weapon = space.child(i);
         for (const auto& [path, mark] : marks) {
             Transform* at = weapon.find(path);
             if (!at) continue;
-            const vec3 elbow = at->inverseTransformPoint(space.transformPoint(mark.left ? kLeftElbow : kRightElbow));
+            const vec3 elbow = mark.swung ? kSwungElbow
+                                          : at->inverseTransformPoint(space.transformPoint(mark.left ? kLeftElbow : kRightElbow));
             MeshRef& mesh = meshes[weapon.gameObject().name() + "/" + path];
             if (!mesh) mesh = armMesh(elbow, mark.grasp, mark.left, sleeve);
             GameObject& arm = part(at->gameObject(), mark.left ? "LeftArm" : "RightArm", {0, 0, 0});
@@ -344,7 +349,8 @@ void buildPlayer(GameObject& root) {
     GameObject& weaponHolder = part(fpsCam, "WeaponHolder", {0, 0, 0});
     weaponHolder.setLayer(kWeaponLayer);
     weaponHolder.addComponent<wepSway>();
-    const vec3 hip{0.22f, -0.2f, 0.45f};
+    // The weapon low on the right, its muzzle towards the crosshair, both hands in view.
+    const vec3 hip{0.2f, -0.15f, 0.5f};
     GameObject& viewModel = part(weaponHolder, "ViewModel", hip);
     viewModel.setLayer(kWeaponLayer);
     auto& aim = viewModel.addComponent<aimScript>();

@@ -135,9 +135,9 @@ int checkedIndex(int index, int count, const char* what) {
 // Gun space: +Z along the barrel, the bore 0.02 above the origin.
 
 namespace paint {
-constexpr Color steel{0.17f, 0.175f, 0.19f, 1};
-constexpr Color blued{0.10f, 0.10f, 0.115f, 1};
-constexpr Color bright{0.42f, 0.43f, 0.45f, 1};  // worn edges, bolts, the blade
+constexpr Color steel{0.27f, 0.28f, 0.30f, 1};
+constexpr Color blued{0.16f, 0.165f, 0.18f, 1};
+constexpr Color bright{0.5f, 0.51f, 0.53f, 1};  // worn edges, bolts, the blade
 constexpr Color orange{0.95f, 0.42f, 0.06f, 1};  // the accent: sight beads and the grenade's ring
 constexpr Color white{1, 1, 1, 1};
 constexpr Color panel{0.78f, 0.78f, 0.78f, 1};    // darker inlays on furniture
@@ -787,9 +787,11 @@ PrefabRef WeaponTemplates::bloodHit() {
 PrefabRef WeaponTemplates::knifeArms() {
     static const PrefabRef p = makePrefab("KnifeArms", [](GameObject& root) {
         GameObject& knife = part(root, "Knife", {0.15f, -0.6f, 0.3f});
-        piece(knife, "Blade", {0, 0, 0.06f}, knifeModel().blade, looks().blade);
-        piece(knife, "Handle", {0, 0, 0.06f}, knifeModel().handle, looks().polymer);
-        part(knife, kRightHand, {0, 0, -0.0f});
+        // Held edge down with the point raised ahead of the fist, so the blade shows its length in a swipe.
+        GameObject& held = part(knife, "Held", {0, 0, 0}, {-35, -10, 0});
+        piece(held, "Blade", {0, 0, 0.06f}, knifeModel().blade, looks().blade);
+        piece(held, "Handle", {0, 0, 0.06f}, knifeModel().handle, looks().polymer);
+        part(knife, kRightHand, {0, 0, 0});
         GameObject& nade = part(root, "GrenadeHand", {0.15f, -0.6f, 0.3f});
         draw(nade, grenadeMesh(), looks().painted);
         part(nade, kRightHand, {0.0f, -0.01f, -0.01f});
@@ -935,6 +937,17 @@ PrefabRef WeaponTemplates::skinShowcase() {
     return p;
 }
 
+namespace {
+// Where each gun sits in the rig, so the small ones come up into view with both hands and the bulky one
+// keeps clear of the crosshair. The guns aim from the camera, so this moves only the picture.
+vec3 heldAt(int index) {
+    static constexpr std::array<vec3, WeaponTemplates::kGunCount + 1> at = {
+        vec3{0, 0, 0}, vec3{0, 0.02f, 0.1f}, vec3{0, 0, 0}, vec3{0, 0, 0}, vec3{0.02f, -0.01f, 0.04f},
+        vec3{-0.03f, 0.06f, 0.04f}};
+    return at[static_cast<size_t>(index)];
+}
+}  // namespace
+
 const MaterialRef& WeaponTemplates::carriedRifleMaterial() {
     static const MaterialRef m = finish("CarriedRifle", colors::white, 0.5f, 0.3f);
     return m;
@@ -976,6 +989,7 @@ GameObject& WeaponTemplates::buildRig(GameObject& parent, const RigLinks& links)
     for (int i = 0; i < kGunCount; ++i) {
         GameObject& g = holder.addChild(tunings()[static_cast<size_t>(i)].name);
         buildGunFrom(g, i);
+        g.transform().setLocalPosition(heldAt(i));
         aimAt(g);
         if (auto* gun = g.getComponent<gunScript>()) gun->recoilScript = links.recoil;
         if (auto* sight = g.getComponentInChildren<scopeScript>(true)) sight->wepAim = links.aiming;
@@ -990,6 +1004,7 @@ GameObject& WeaponTemplates::buildRig(GameObject& parent, const RigLinks& links)
 
     GameObject& pistolObj = holder.addChild(kPistolName);
     buildGunFrom(pistolObj, kGunCount);
+    pistolObj.transform().setLocalPosition(heldAt(kGunCount));
     aimAt(pistolObj);
     pistolObj.getComponent<gunScript>()->recoilScript = links.recoil;
     pistolObj.setActive(false);
