@@ -252,14 +252,13 @@ GunModel rifleModel() {  // a short rifle: wooden furniture, a gas tube over the
 GunModel smgModel() {  // compact: a round upper receiver, slim handguard, a straight magazine, wire stock
     GunModel g;
     shapes::Builder s, f, mag;
-    s.tube(at({0, 0.025f, -0.15f}), 0.028f, 0.3f, 14, paint::steel, 0.006f);
-    s.box(at({0, -0.005f, 0.0f}), {0.05f, 0.04f, 0.28f}, paint::steel, 0.005f);
+    s.box(at({0, 0.012f, -0.01f}), {0.048f, 0.062f, 0.28f}, paint::steel, 0.012f);
     s.tube(at({0, 0.02f, 0.15f}), 0.012f, 0.15f, 12, paint::blued);
     s.tube(at({0, 0.02f, 0.265f}), 0.016f, 0.035f, 12, paint::steel);
     s.tube(at({0, 0.052f, 0.1f}), 0.009f, 0.15f, 10, paint::steel);  // cocking tube
     s.box(at({0.0f, 0.07f, 0.215f}), {0.032f, 0.038f, 0.02f}, paint::steel);  // front sight hood
     s.box(at({0, 0.086f, 0.215f}), {0.006f, 0.006f, 0.006f}, paint::orange, 0.0015f);
-    s.box(at({0, 0.068f, -0.1f}), {0.036f, 0.03f, 0.03f}, paint::steel);  // rear drum
+    s.box(at({0, 0.052f, -0.1f}), {0.026f, 0.022f, 0.024f}, paint::blued, 0.004f);  // rear drum
     s.box(at({-0.022f, 0.0f, -0.26f}), {0.008f, 0.012f, 0.22f}, paint::blued, 0.002f);  // stock struts
     s.box(at({0.022f, 0.0f, -0.26f}), {0.008f, 0.012f, 0.22f}, paint::blued, 0.002f);
     s.box(at({0, -0.03f, -0.37f}), {0.05f, 0.1f, 0.02f}, paint::blued, 0.004f);
@@ -346,7 +345,7 @@ GunModel sniperModel() {  // a bolt-action rifle in a tan chassis, a rail for it
 GunModel minigunModel() {  // six barrels that turn as it fires, a motor housing, an ammunition box
     GunModel g;
     shapes::Builder s, f, barrels;
-    s.tube(at({0, 0.0f, -0.22f}), 0.062f, 0.27f, 16, paint::steel, 0.008f);
+    s.tube(at({0, 0.0f, -0.22f}), 0.054f, 0.27f, 16, paint::steel, 0.008f);
     s.tube(at({0, 0.0f, 0.05f}), 0.066f, 0.06f, 16, paint::blued, 0.006f);
     s.box(at({0.075f, -0.05f, -0.02f}, {0, 0, -30}), {0.025f, 0.03f, 0.12f}, paint::blued, 0.004f);  // feed chute
     triggerGuard(s, -0.12f, -0.06f);
@@ -942,7 +941,7 @@ namespace {
 // keeps clear of the crosshair. The guns aim from the camera, so this moves only the picture.
 vec3 heldAt(int index) {
     static constexpr std::array<vec3, WeaponTemplates::kGunCount + 1> at = {
-        vec3{0, 0, 0}, vec3{0, 0.02f, 0.1f}, vec3{0, 0, 0}, vec3{0, 0, 0}, vec3{0.02f, -0.01f, 0.04f},
+        vec3{0, 0, 0}, vec3{0, 0.02f, 0.1f}, vec3{0, 0, 0}, vec3{0, 0, 0}, vec3{0.03f, -0.02f, 0.08f},
         vec3{-0.03f, 0.06f, 0.04f}};
     return at[static_cast<size_t>(index)];
 }

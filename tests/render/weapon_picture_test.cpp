@@ -89,10 +89,10 @@ TEST_P(WeaponPicture, EachWeaponInFirstPersonIsItsOwnShapeInTheHands) {
     };
     for (int i = 0; i < T::kGunCount; ++i) {
         manager->pickup(T::kGunNames[static_cast<size_t>(i)]);
-        shoot(T::kGunNames[static_cast<size_t>(i)], 60);
+        shoot(T::kGunNames[static_cast<size_t>(i)], 50);
     }
     manager->pickup(T::kLauncherName);
-    shoot(T::kLauncherName, 60);
+    shoot(T::kLauncherName, 50);
     manager->chooseSec();
     shoot(T::kPistolName, 45);
     manager->meleeAttack();
