@@ -1,5 +1,6 @@
 // Every weapon in first person in a real arena match, drawn offscreen at the 16:9 phone and the wide
-// browser shape: the shop's guns, the launcher, the pistol, the knife mid-swipe and the grenade mid-throw.
+// browser shape: the shop's guns, the launcher, the pistol, the knife mid-swipe, the grenade mid-throw and
+// the rifle once more in a skin.
 // The pictures go to disk ($ZENTRA_RENDER_OUT, else the temp folder) for a person to look at; the checks
 // make sure each weapon shows where the hands hold it and that no two look alike.
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include "engine/ui/ui_system.hpp"
 #include "game/profile/PlayerPrefsManager.hpp"
 #include "game/opponents/dummyAi.hpp"
+#include "game/profile/ProfileSchema.hpp"
+#include "game/weapons/skinMan.hpp"
 #include "game/weapons/wepManager.hpp"
 #include "support/picture.hpp"
 #include "support/screen_shape.hpp"
@@ -100,7 +103,14 @@ TEST_P(WeaponPicture, EachWeaponInFirstPersonIsItsOwnShapeInTheHands) {
     frames(40);
     manager->throwGrenade();
     shoot("Grenade", 17);
-    ASSERT_EQ(shots.size(), 9u);
+    // The rifle again in a skin, once the throw and its blast are over: the camo reads on its furniture.
+    frames(120);
+    profile::setString(profile::keys::Skin, "Aks", "Woodland");
+    GameObject& rifle = *manager->primaries[0];
+    rifle.getComponent<skinMan>()->updateSkin();
+    manager->pickup("Aks");
+    shoot("Aks_Woodland", 50);
+    ASSERT_EQ(shots.size(), 10u);
 
     // The weapon and its hands darken the lower right against the arena, and each weapon does so in a
     // shape of its own: no two pictures have nearly the same band.
