@@ -166,7 +166,7 @@ MeshRef armMesh(const vec3& elbow, Grasp grasp, bool left, const Color& sleeve) 
     const mat4 along = shapes::between(wrist, elbow);
     // Glove cuff, then the sleeve widening to the elbow, its rolled edge at the wrist.
     b.lathe(along, {{0, 0}, {0, 0.029f}, {0.05f, 0.031f}, {0.05f, 0}}, 8, kGlove);
-    b.lathe(along, {{0.045f, 0}, {0.045f, 0.04f}, {0.07f, 0.042f}, {0.075f, 0.037f}, {length, 0.05f}, {length, 0}}, 8,
+    b.lathe(along, {{0.045f, 0}, {0.045f, 0.037f}, {0.07f, 0.039f}, {0.075f, 0.034f}, {length, 0.043f}, {length, 0}}, 8,
             sleeve);
     return b.build(left ? "LeftArm" : "RightArm");
 }
@@ -350,7 +350,7 @@ void buildPlayer(GameObject& root) {
     weaponHolder.setLayer(kWeaponLayer);
     weaponHolder.addComponent<wepSway>();
     // The weapon low on the right, its muzzle towards the crosshair, both hands in view.
-    const vec3 hip{0.2f, -0.15f, 0.5f};
+    const vec3 hip{0.22f, -0.17f, 0.58f};
     GameObject& viewModel = part(weaponHolder, "ViewModel", hip);
     viewModel.setLayer(kWeaponLayer);
     auto& aim = viewModel.addComponent<aimScript>();
