@@ -177,7 +177,8 @@ const Looks& looks() {
 using shapes::at;
 using Pair = shapes::Builder::Pair;
 
-// A part that moves on its own, with where it rests.
+// A part that moves on its own; it rests at the model's origin, its shape placed in gun space, so its
+// clip tracks are offsets from zero. `painted`: made of the furniture, so a skin repaints it.
 struct Moving {
     const char* name = nullptr;
     MeshRef mesh;
@@ -193,7 +194,7 @@ struct GunModel {
     std::vector<Moving> moving;     // magazine, slide, pump, barrels
     vec3 rightHand{0}, leftHand{0};
     const char* leftHold = WeaponTemplates::kLeftHand;
-    const char* leftParent = nullptr;  // the moving part the left hand rides on, if any
+    const char* leftParent = nullptr;  // the moving part the left hand rides on (the pump), if any
 };
 
 // Sights on a short rail: a rear notch and a front post with an orange bead.
