@@ -379,7 +379,7 @@ void buildSoldier(GameObject& root) {
     body.rightHand->parent()->setLocalRotation(rotX(kAim));
 
     GameObject& rifle = part(body.rightHand->gameObject(), "tp_rifle", {0, -0.3f, 0.1f}, {-kAim, 0, 0});
-    kit::piece(rifle, "Receiver", {0, 0, 0}, Mesh::box({0.07f, 0.1f, 0.45f}), p.gun);
+    WeaponTemplates::buildCarriedRifle(rifle, rifle.layer(), ShadowCasting::On);
     GameObject& muzzle = part(rifle, "Muzzle", {0, 0.02f, 0.5f});
 
     auto& agent = addAgent(root, OpponentTemplates::kSoldierSpeed, OpponentTemplates::kSoldierStoppingDistance);

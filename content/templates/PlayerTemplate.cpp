@@ -1,5 +1,7 @@
 #include "content/templates/PlayerTemplate.hpp"
 
+#include <map>
+
 #include "engine/anim/animation.hpp"
 #include "engine/audio/audio.hpp"
 #include "game/misc/GameSounds.hpp"
@@ -24,6 +26,7 @@
 #include "game/player/wepSway.hpp"
 #include "game/weapons/GunSkins.hpp"
 #include "content/templates/WeaponTemplates.hpp"
+#include "content/templates/GunShapes.hpp"
 #include "game/combat/cosmeticMan.hpp"
 #include "game/weapons/gunScript.hpp"
 #include "game/misc/RenderLayers.hpp"
@@ -48,7 +51,6 @@ struct Palette {
     MaterialRef skin = kit::skinMaterial();
     MaterialRef uniform = Material::make("Uniform", {0.28f, 0.36f, 0.24f, 1});
     MaterialRef vest = Material::make("Vest", {0.18f, 0.20f, 0.17f, 1});
-    MaterialRef gun = kit::carriedGunMaterial();
     MaterialRef helmet = Material::make("Helmet", {0.33f, 0.38f, 0.26f, 1});
 };
 
@@ -125,14 +127,83 @@ std::vector<AudioClipRef> gunSounds() {
 
 TextureRef bloodScreen(uint32_t seed) { return textures::bloodScreen(256, seed); }
 
-// A rifle from boxes and a cylinder, its barrel along +Z.
-void buildRifle(GameObject& parent, int layer, ShadowCasting shadows) {
-    const MaterialRef& m = palette().gun;
-    kit::piece(parent, "Receiver", {0, 0, 0}, Mesh::box({0.07f, 0.1f, 0.4f}), m, vec3{0}, shadows);
-    kit::piece(parent, "Stock", {0, -0.02f, -0.28f}, Mesh::box({0.06f, 0.12f, 0.2f}), m, vec3{0}, shadows);
-    kit::piece(parent, "Magazine", {0, -0.11f, 0.06f}, Mesh::box({0.05f, 0.14f, 0.07f}), m, vec3{0}, shadows);
-    kit::tube(parent, "Barrel", {0, 0.02f, 0.35f}, 0.015f, 0.3f, m, shadows);
-    for (MeshRenderer* r : parent.getComponentsInChildren<MeshRenderer>(true)) r->gameObject().setLayer(layer);
+// ---- first-person arms ----
+// Sleeves and gloves for the view model: one mesh per arm (glove, cuff and sleeve told apart by vertex
+// colour), hung from the marks where each weapon is held, so the hands ride every kick, reload and draw
+// of the gun's own clips. Each forearm runs from its hand to an elbow just outside the view.
+
+// Coyote-brown gloves read against black steel and polymer alike; the sleeves are the uniform's.
+constexpr Color kGlove{0.46f, 0.37f, 0.26f, 1};
+constexpr Color kGlovePad{0.34f, 0.27f, 0.19f, 1};
+// Elbows in the rig's space: low on the right behind the grip, low on the left under the handguard.
+constexpr vec3 kRightElbow{0.13f, -0.26f, -0.34f};
+constexpr vec3 kLeftElbow{-0.3f, -0.28f, -0.08f};
+// A swung hand's elbow, in the hand's own space: below and behind it.
+constexpr vec3 kSwungElbow{0.05f, -0.16f, -0.3f};
+
+enum class Grasp { Fist, Cradle };
+
+// `elbow` in the hand mark's space; the glove wraps the part held at the mark's origin.
+MeshRef armMesh(const vec3& elbow, Grasp grasp, bool left, const Color& sleeve) {
+    using shapes::at;
+    shapes::Builder b;
+    const float side = left ? -1.0f : 1.0f;
+    vec3 wrist;
+    if (grasp == Grasp::Fist) {
+        // Fingers closed round a grip: the fist, its knuckles ahead and the thumb over the far side.
+        b.box(at({0, 0, 0}), {0.052f, 0.082f, 0.062f}, kGlove, 0.012f);
+        b.box(at({0, -0.002f, 0.03f}), {0.056f, 0.074f, 0.02f}, kGlovePad, 0.006f);
+        b.box(at({-side * 0.029f, 0.032f, 0.012f}, {0, 0, 0}), {0.017f, 0.019f, 0.055f}, kGlove, 0.006f);
+        wrist = {0, 0.01f, -0.03f};
+    } else {
+        // A palm under the handguard, the fingers up the far side and the thumb along the near one.
+        b.box(at({0, -0.046f, 0}), {0.078f, 0.03f, 0.088f}, kGlove, 0.01f);
+        b.box(at({-side * 0.046f, -0.018f, 0}), {0.017f, 0.055f, 0.08f}, kGlovePad, 0.006f);
+        b.box(at({side * 0.046f, -0.02f, 0.006f}), {0.017f, 0.024f, 0.06f}, kGlove, 0.006f);
+        wrist = {0, -0.055f, -0.03f};
+    }
+    const float length = glm::length(elbow - wrist);
+    const mat4 along = shapes::between(wrist, elbow);
+    // Glove cuff, then the sleeve widening to the elbow, its rolled edge at the wrist.
+    b.lathe(along, {{0, 0}, {0, 0.029f}, {0.05f, 0.031f}, {0.05f, 0}}, 8, kGlove);
+    b.lathe(along, {{0.045f, 0}, {0.045f, 0.037f}, {0.07f, 0.039f}, {0.075f, 0.034f}, {length, 0.043f}, {length, 0}}, 8,
+            sleeve);
+    return b.build(left ? "LeftArm" : "RightArm");
+}
+
+// Hangs an arm from every hand mark of the rig's weapons.
+void addArms(GameObject& rig, const Color& sleeve) {
+    static const MaterialRef armsMaterial = [] {
+        MaterialRef m = Material::make("FirstPersonArms", colors::white);
+        m->roughness = 0.85f;
+        return m;
+    }();
+    static std::map<std::string, MeshRef> meshes;
+    const Transform& space = rig.transform();
+    struct Mark {
+        Grasp grasp;
+        bool left;
+        bool swung = false;  // the knife and the grenade: the whole arm swings with the hand
+    };
+    const std::string right = WeaponTemplates::kRightHand, leftHand = WeaponTemplates::kLeftHand,
+                      leftGrip = WeaponTemplates::kLeftGrip;
+    const std::vector<std::pair<std::string, Mark>> marks = {
+        {"Model/" + right, {Grasp::Fist, false}},    {"Model/" + leftHand, {Grasp::Cradle, true}},
+        {"Model/" + leftGrip, {Grasp::Fist, true}}, {"Model/Pump/" + leftHand, {Grasp::Cradle, true}},
+        {"Knife/" + right, {Grasp::Fist, false, true}},    {"GrenadeHand/" + right, {Grasp::Fist, false, true}}};
+    for (int i = 0; i < space.childCount(); ++i) {
+        Transform& weapon = space.child(i);
+        for (const auto& [path, mark] : marks) {
+            Transform* at = weapon.find(path);
+            if (!at) continue;
+            const vec3 elbow = mark.swung ? kSwungElbow
+                                          : at->inverseTransformPoint(space.transformPoint(mark.left ? kLeftElbow : kRightElbow));
+            MeshRef& mesh = meshes[weapon.gameObject().name() + "/" + path];
+            if (!mesh) mesh = armMesh(elbow, mark.grasp, mark.left, sleeve);
+            GameObject& arm = part(at->gameObject(), mark.left ? "LeftArm" : "RightArm", {0, 0, 0});
+            kit::draw(arm, mesh, armsMaterial, ShadowCasting::Off);
+        }
+    }
 }
 
 // ---- the player's own read-outs ----
@@ -218,10 +289,10 @@ void buildPlayer(GameObject& root) {
     // Held at the chest rather than in a swung-out hand, so the zones stay symmetric about the axis the
     // character turns on.
     auto& tpRifle = part(torso, "tp_rifle", {0.12f, 0.1f, 0.3f});
-    buildRifle(tpRifle, 0, ShadowCasting::On);
+    MeshRenderer& rifleLook = WeaponTemplates::buildCarriedRifle(tpRifle, 0, ShadowCasting::On);
     // The carried rifle wears the gun skin chosen in a showcase (index 0, its own look, until one is).
-    if (Transform* receiver = tpRifle.transform().find("Receiver"))
-        receiver->gameObject().addComponent<ApplyGunTexture>().mats = WeaponTemplates::skinMaterials(palette().gun);
+    rifleLook.gameObject().addComponent<ApplyGunTexture>().mats =
+        WeaponTemplates::skinMaterials(WeaponTemplates::carriedRifleMaterial());
     // Headgear to wear one piece at a time; the player's stays off until something chooses one.
     root.addComponent<cosmeticMan>().cosmetics = WeaponTemplates::buildHeadgear(headObj, 0.16f);
     auto& muzzle = part(tpRifle, "Muzzle", {0, 0.02f, 0.52f});
@@ -278,7 +349,8 @@ void buildPlayer(GameObject& root) {
     GameObject& weaponHolder = part(fpsCam, "WeaponHolder", {0, 0, 0});
     weaponHolder.setLayer(kWeaponLayer);
     weaponHolder.addComponent<wepSway>();
-    const vec3 hip{0.22f, -0.2f, 0.45f};
+    // The weapon low on the right, its muzzle towards the crosshair, both hands in view.
+    const vec3 hip{0.22f, -0.17f, 0.58f};
     GameObject& viewModel = part(weaponHolder, "ViewModel", hip);
     viewModel.setLayer(kWeaponLayer);
     auto& aim = viewModel.addComponent<aimScript>();
@@ -292,7 +364,9 @@ void buildPlayer(GameObject& root) {
     links.aiming = &aim;
     links.curAmmoUI = hud.ammo;
     links.magazinesUI = hud.magazines;
-    WeaponTemplates::buildRig(viewModel, links).setLayerRecursively(kWeaponLayer);
+    GameObject& rig = WeaponTemplates::buildRig(viewModel, links);
+    addArms(rig, p.uniform->color);
+    rig.setLayerRecursively(kWeaponLayer);
     // The player's own guns confirm a hit by ear as well as with the marker.
     for (gunScript* gun : viewModel.getComponentsInChildren<gunScript>(true))
         gun->hitSFX = synth::clip(SoundId::HitTick);

@@ -4,8 +4,10 @@
 // character's first-person camera.
 //
 // Gun (gunScript, Animation with draw, shoot and reload clips whose lengths are the gun's timing)
-//   Model      low-poly model on layer 9 (animated by the clips)
+//   Model      low-poly model on layer 9 (animated by the clips): Receiver (the steel), the furniture,
+//              the parts that move on their own (Magazine, Slide, Pump, Barrels)
 //     Muzzle   start of tracers, place of the flash
+//     RightHand, LeftHand or LeftGrip   where the first-person hands hold it (empty marks)
 //   Forward    origin and direction of the aimed ray (a rig points it at its camera)
 //   Pellet0..  shotgun pellet points
 #include <array>
@@ -16,6 +18,7 @@
 #include "engine/core/prefab.hpp"
 #include "engine/base/ref.hpp"
 #include "engine/render/material.hpp"
+#include "engine/render/renderers.hpp"
 #include "engine/render/texture.hpp"
 
 namespace zen {
@@ -38,6 +41,13 @@ struct WeaponTemplates {
     // What the launcher costs where a map sells it (there is no launcher in the gun shop).
     static constexpr int kLauncherPrice = 400;
 
+    // The marks in a weapon's model where a first-person rig puts its hands: the right hand closes round a
+    // grip; the left one cradles a handguard from below (LeftHand) or closes round a fore grip (LeftGrip).
+    // The knife and the grenade hand carry a RightHand each.
+    static constexpr const char* kRightHand = "RightHand";
+    static constexpr const char* kLeftHand = "LeftHand";
+    static constexpr const char* kLeftGrip = "LeftGrip";
+
     // Shared: each template is made once. An index outside the shop falls back to 0 with a log line.
     static PrefabRef gun(int index);
     static PrefabRef pistol();
@@ -57,6 +67,11 @@ struct WeaponTemplates {
     static void buildGun(GameObject& root, int index);
     static void buildPistol(GameObject& root);
     static void buildLauncher(GameObject& root);
+
+    // The rifle a character carries in third person, its barrel along +Z: one mesh "Receiver" (steel and
+    // furniture told apart by their vertex colours), which a gun skin may repaint.
+    static MeshRenderer& buildCarriedRifle(GameObject& parent, int layer, ShadowCasting shadows);
+    static const MaterialRef& carriedRifleMaterial();
 
     // ---- skins and cosmetics ----
     // The gun skins of the catalogue. A skin is known by its texture's name, which is what the profile's

@@ -20,6 +20,7 @@ void skinMan::updateSkin() {
         // Materials are shared between models; the skin belongs to this weapon alone.
         MaterialRef own = r->material() ? r->material()->clone() : std::make_shared<Material>("skin");
         own->mainTexture = skinToApply->textureToApply;
+        own->color = colors::white;  // the skin's own colours, not the finish's under them
         own->textureScale = skinToApply->tileSize;
         r->setMaterial(std::move(own));
     }
