@@ -116,12 +116,18 @@ TEST_P(WeaponPicture, EachWeaponInFirstPersonIsItsOwnShapeInTheHands) {
     // shape of its own: no two pictures have nearly the same band.
     std::vector<std::vector<int>> bands;
     for (const Shot& s : shots) bands.push_back(band(s.picture));
-    for (size_t a = 0; a < bands.size(); ++a)
-        for (size_t b = a + 1; b < bands.size(); ++b) {
-            int differing = 0;
-            for (size_t k = 0; k < bands[a].size(); ++k) differing += std::abs(bands[a][k] - bands[b][k]) > 60 ? 1 : 0;
-            EXPECT_GT(differing, static_cast<int>(bands[a].size()) / 50) << shots[a].name << " looks like " << shots[b].name;
-        }
+    const auto differing = [&](size_t a, size_t b) {
+        int n = 0;
+        for (size_t k = 0; k < bands[a].size(); ++k) n += std::abs(bands[a][k] - bands[b][k]) > 60 ? 1 : 0;
+        return n;
+    };
+    const size_t skinned = bands.size() - 1;
+    for (size_t a = 0; a < skinned; ++a)
+        for (size_t b = a + 1; b < skinned; ++b)
+            EXPECT_GT(differing(a, b), static_cast<int>(bands[a].size()) / 50) << shots[a].name << " looks like " << shots[b].name;
+    // The skin changes the furniture's colours, not the gun's shape: a smaller share of the band, but
+    // never none of it.
+    EXPECT_GT(differing(0, skinned), static_cast<int>(bands[0].size()) / 200) << "the Woodland skin does not show";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, WeaponPicture,
