@@ -15,6 +15,7 @@
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/renderers.hpp"
+#include "engine/render/static_bake.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/LevelLoader.hpp"
 #include "game/gameplay/LevelManager.hpp"
@@ -223,6 +224,8 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
         addCollider(obj, s, *local);
     }
     GameObject& meshes = scene.createObject("Meshes", &env.transform());
+    std::vector<AoBakeMesh> toBake;
+    std::vector<MeshRenderer*> renderers;
     for (auto& [key, parts] : batches) {
         const MaterialRef& material = materials[static_cast<size_t>(key.first)];
         GameObject& obj = scene.createObject(material->name + (key.second ? "" : " (no shadow)"), &meshes.transform());
@@ -230,7 +233,13 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
         r.mesh = Mesh::merge(parts, material->name);
         r.setMaterial(material);
         r.shadowCastingMode = key.second ? ShadowCasting::On : ShadowCasting::Off;
+        toBake.push_back({r.mesh, mat4(1), key.second, !material->unlit});
+        renderers.push_back(&r);
     }
+    // Contact shadows and darker corners, baked into the merged meshes' vertex colours (world space: the
+    // environment sits at the origin). What casts no shadow shades nothing; unlit surfaces stay as they are.
+    const std::vector<MeshRef> baked = bakeAmbientOcclusion(toBake);
+    for (size_t i = 0; i < renderers.size(); ++i) renderers[i]->mesh = baked[i];
 
     GameObject& sun = scene.createObject("Sun", &env.transform());
     sun.transform().setRotation(math::lookRotation(map.sun.direction));
