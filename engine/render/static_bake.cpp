@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <list>
 #include <utility>
 
@@ -58,7 +59,7 @@ public:
         size_ = 0;
     }
     V* find(uint64_t key) {
-        for (size_t i = key & mask_;; i = (i + 1) & mask_) {
+        for (size_t i = mix64(key) & mask_;; i = (i + 1) & mask_) {
             if (keys_[i] == key) return &values_[i];
             if (keys_[i] == 0) return nullptr;
         }
@@ -66,7 +67,7 @@ public:
     // The value for `key`, and whether it was just added (then it is `fresh`).
     std::pair<V*, bool> insert(uint64_t key, const V& fresh) {
         if ((size_ + 1) * 2 > keys_.size()) rehash(keys_.size() * 2);
-        for (size_t i = key & mask_;; i = (i + 1) & mask_) {
+        for (size_t i = mix64(key) & mask_;; i = (i + 1) & mask_) {
             if (keys_[i] == key) return {&values_[i], false};
             if (keys_[i] == 0) {
                 keys_[i] = key;
@@ -107,9 +108,12 @@ public:
         if (corners_.empty()) return;
         std::vector<uint32_t> order(corners_.size());
         std::vector<vec3> centres(corners_.size());
+        boxes_.resize(corners_.size());
         for (uint32_t i = 0; i < order.size(); ++i) {
             order[i] = i;
-            centres[i] = (corners_[i][0] + corners_[i][1] + corners_[i][2]) * (1.0f / 3.0f);
+            const auto& c = corners_[i];
+            boxes_[i] = {glm::min(glm::min(c[0], c[1]), c[2]), glm::max(glm::max(c[0], c[1]), c[2])};
+            centres[i] = (boxes_[i].min + boxes_[i].max) * 0.5f;
         }
         nodes_.reserve(corners_.size() / 2 + 1);
         nodes_.push_back({});
@@ -118,6 +122,7 @@ public:
         std::vector<std::array<vec3, 3>> sorted(corners_.size());
         for (size_t i = 0; i < order.size(); ++i) sorted[i] = corners_[order[i]];
         corners_ = std::move(sorted);
+        boxes_ = {};
         edges_.resize(corners_.size());
         for (size_t i = 0; i < corners_.size(); ++i)
             edges_[i] = {corners_[i][1] - corners_[i][0], corners_[i][2] - corners_[i][0]};
@@ -140,12 +145,14 @@ public:
             const float enter = std::max(std::max(lo.x, lo.y), std::max(lo.z, 0.0f));
             const float exit = std::min(std::min(hi.x, hi.y), std::min(hi.z, tMax));
             if (enter > exit) continue;
-            if (n.count) {
+            if (!(n.count & kInner)) {
                 for (uint32_t i = n.first; i < n.first + n.count; ++i)
                     if (hits(i, o, d, tMax)) return true;
             } else if (top + 2 <= 64) {
-                stack[top++] = n.first;
-                stack[top++] = n.first + 1;
+                // The child on the ray's side first: a hit near the start ends the search soonest.
+                const bool leftFirst = d[n.count & 3u] > 0;
+                stack[top++] = leftFirst ? n.first + 1 : n.first;
+                stack[top++] = leftFirst ? n.first : n.first + 1;
             }
         }
         return false;
@@ -154,6 +161,11 @@ public:
     // Whether some triangle comes within `radius` of `p` with a part in front of the plane through `p`
     // facing `normal` (what lies in the plane or behind it cannot shade a surface there).
     bool anyInFront(const vec3& p, const vec3& normal, float radius) const {
+        return anyInFront(p, normal, radius, p - vec3{radius}, p + vec3{radius});
+    }
+    // The same, of the triangles that also reach into the box `lo`..`hi`: a surface's own box grown by the
+    // distance asks more sharply than a sphere round its middle.
+    bool anyInFront(const vec3& p, const vec3& normal, float radius, const vec3& lo, const vec3& hi) const {
         if (nodes_.empty()) return false;
         constexpr float kAhead = 0.01f;
         const float r2 = radius * radius;
@@ -164,15 +176,18 @@ public:
             const Node& n = nodes_[stack[--top]];
             const vec3 q = glm::clamp(p, n.min, n.max);
             if (glm::dot(q - p, q - p) > r2) continue;
+            if (glm::any(glm::greaterThan(n.min, hi)) || glm::any(glm::lessThan(n.max, lo))) continue;
             const vec3 far{normal.x > 0 ? n.max.x : n.min.x, normal.y > 0 ? n.max.y : n.min.y,
                            normal.z > 0 ? n.max.z : n.min.z};
             if (glm::dot(normal, far - p) <= kAhead) continue;
-            if (n.count) {
+            if (!(n.count & kInner)) {
                 for (uint32_t i = n.first; i < n.first + n.count; ++i) {
                     const auto& c = corners_[i];
                     const float ahead = std::max({glm::dot(normal, c[0] - p), glm::dot(normal, c[1] - p),
                                                   glm::dot(normal, c[2] - p)});
                     if (ahead <= kAhead) continue;
+                    const vec3 cmin = glm::min(glm::min(c[0], c[1]), c[2]), cmax = glm::max(glm::max(c[0], c[1]), c[2]);
+                    if (glm::any(glm::greaterThan(cmin, hi)) || glm::any(glm::lessThan(cmax, lo))) continue;
                     const vec3 cp = closestPoint(p, c[0], c[1], c[2]);
                     if (glm::dot(cp - p, cp - p) <= r2) return true;
                 }
@@ -189,15 +204,17 @@ private:
         vec3 min;
         uint32_t first = 0;  // first triangle of a leaf, or the left child (the right one follows it)
         vec3 max;
-        uint32_t count = 0;  // triangles of a leaf; 0 for an inner node
+        uint32_t count = 0;  // triangles of a leaf; kInner and the split's axis for an inner node
     };
+    static constexpr uint32_t kInner = 1u << 31;
 
     void build(uint32_t node, std::vector<uint32_t>& order, const std::vector<vec3>& centres, uint32_t begin,
                uint32_t end) {
-        Bounds box{corners_[order[begin]][0], corners_[order[begin]][0]};
+        Bounds box = boxes_[order[begin]];
         Bounds mid{centres[order[begin]], centres[order[begin]]};
         for (uint32_t i = begin; i < end; ++i) {
-            for (const vec3& c : corners_[order[i]]) encapsulate(box, c);
+            box.min = glm::min(box.min, boxes_[order[i]].min);
+            box.max = glm::max(box.max, boxes_[order[i]].max);
             encapsulate(mid, centres[order[i]]);
         }
         nodes_[node].min = box.min;
@@ -208,15 +225,88 @@ private:
             nodes_[node].count = end - begin;
             return;
         }
-        const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-        const uint32_t half = begin + (end - begin) / 2;
-        std::nth_element(order.begin() + begin, order.begin() + half, order.begin() + end,
-                         [&](uint32_t a, uint32_t b) { return centres[a][axis] < centres[b][axis]; });
+        // The split of least surface area times triangles, over a dozen bins.
+        constexpr int kBins = 12;
+        auto area = [](const Bounds& b) {
+            const vec3 e = b.size();
+            return e.x * e.y + e.y * e.z + e.z * e.x;
+        };
+        int bestAxis = -1;
+        int bestBin = 0;
+        float bestCost = area(box) * static_cast<float>(end - begin);
+        // Along the longest axis of the centres only: a third of the work for nearly the same tree.
+        const int longest = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+        for (int axis = longest; axis == longest; ++axis) {
+            const float scale = kBins / spread[axis];
+            std::array<Bounds, kBins> bins;
+            std::array<uint32_t, kBins> counts{};
+            for (uint32_t i = begin; i < end; ++i) {
+                const int b = std::min(kBins - 1, static_cast<int>((centres[order[i]][axis] - mid.min[axis]) * scale));
+                const Bounds& tb = boxes_[order[i]];
+                if (!counts[b]) {
+                    bins[b] = tb;
+                } else {
+                    bins[b].min = glm::min(bins[b].min, tb.min);
+                    bins[b].max = glm::max(bins[b].max, tb.max);
+                }
+                ++counts[b];
+            }
+            std::array<float, kBins> leftCost{};
+            Bounds acc{};
+            uint32_t n = 0;
+            for (int b = 0; b < kBins - 1; ++b) {
+                if (counts[b]) {
+                    if (!n) acc = bins[b];
+                    encapsulate(acc, bins[b].min);
+                    encapsulate(acc, bins[b].max);
+                    n += counts[b];
+                }
+                leftCost[b] = n ? area(acc) * static_cast<float>(n) : 0;
+            }
+            n = 0;
+            for (int b = kBins - 1; b > 0; --b) {
+                if (counts[b]) {
+                    if (!n) acc = bins[b];
+                    encapsulate(acc, bins[b].min);
+                    encapsulate(acc, bins[b].max);
+                    n += counts[b];
+                }
+                const float cost = leftCost[b - 1] + (n ? area(acc) * static_cast<float>(n) : 0);
+                if (n && n < end - begin && cost < bestCost) {
+                    bestCost = cost;
+                    bestAxis = axis;
+                    bestBin = b;
+                }
+            }
+        }
+        if (bestAxis < 0 && end - begin <= 8) {  // no split pays for itself
+            nodes_[node].first = begin;
+            nodes_[node].count = end - begin;
+            return;
+        }
+        uint32_t half = begin + (end - begin) / 2;
+        int axis = longest;
+        if (bestAxis >= 0) {
+            axis = bestAxis;
+            const float scale = kBins / spread[axis];
+            const float lowest = mid.min[axis];
+            half = static_cast<uint32_t>(
+                std::partition(order.begin() + begin, order.begin() + end,
+                               [&](uint32_t t) {
+                                   return std::min(kBins - 1, static_cast<int>((centres[t][axis] - lowest) * scale)) < bestBin;
+                               }) -
+                order.begin());
+        }
+        if (bestAxis < 0 || half == begin || half == end) {
+            half = begin + (end - begin) / 2;
+            std::nth_element(order.begin() + begin, order.begin() + half, order.begin() + end,
+                             [&](uint32_t a, uint32_t b) { return centres[a][axis] < centres[b][axis]; });
+        }
         const uint32_t left = static_cast<uint32_t>(nodes_.size());
         nodes_.push_back({});
         nodes_.push_back({});
         nodes_[node].first = left;
-        nodes_[node].count = 0;
+        nodes_[node].count = kInner | static_cast<uint32_t>(axis);
         build(left, order, centres, begin, half);
         build(left + 1, order, centres, half, end);
     }
@@ -267,6 +357,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<std::array<vec3, 3>> corners_;
     std::vector<std::array<vec3, 2>> edges_;
+    std::vector<Bounds> boxes_;  // of each triangle, while building
 };
 
 // ---- cutting ------------------------------------------------------------------------------------------
@@ -694,6 +785,17 @@ std::list<CachedBake>& cache() {
     return bakes;
 }
 
+// The world triangles of a mesh, for a tree.
+void addBlockers(std::vector<std::array<vec3, 3>>& out, const AoBakeMesh& m) {
+    const auto& v = m.mesh->vertices;
+    const auto& idx = m.mesh->indices;
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+        if (idx[i] >= v.size() || idx[i + 1] >= v.size() || idx[i + 2] >= v.size()) continue;
+        out.push_back({vec3(m.transform * vec4(v[idx[i]].position, 1)), vec3(m.transform * vec4(v[idx[i + 1]].position, 1)),
+                       vec3(m.transform * vec4(v[idx[i + 2]].position, 1))});
+    }
+}
+
 }  // namespace
 
 std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes, const AoBakeSettings& settings,
@@ -714,20 +816,13 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
     }
 
     const auto started = std::chrono::steady_clock::now();
+    const std::clock_t startedCpu = std::clock();
     AoBakeStats counted;
     std::vector<std::array<vec3, 3>> blockers;
     for (const AoBakeMesh& m : meshes) {
         if (!m.mesh) continue;
         counted.trianglesBefore += m.mesh->triangleCount();
-        if (!m.occludes) continue;
-        const auto& v = m.mesh->vertices;
-        const auto& idx = m.mesh->indices;
-        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
-            if (idx[i] >= v.size() || idx[i + 1] >= v.size() || idx[i + 2] >= v.size()) continue;
-            blockers.push_back({vec3(m.transform * vec4(v[idx[i]].position, 1)),
-                                vec3(m.transform * vec4(v[idx[i + 1]].position, 1)),
-                                vec3(m.transform * vec4(v[idx[i + 2]].position, 1))});
-        }
+        if (m.occludes) addBlockers(blockers, m);
     }
     const TriangleTree tree(std::move(blockers));
 
@@ -737,17 +832,15 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
     const float nearDistance = std::max(settings.nearDistance, 0.0f);
     const std::vector<vec3> dirs = hemisphere(std::max(settings.rays, 1));
 
-    std::vector<MeshRef> out;
-    out.reserve(meshes.size());
-    FlatMap<float> shades(4096);
-    for (const AoBakeMesh& m : meshes) {
-        if (!m.mesh || !m.receives || m.mesh->skinned()) {
-            out.push_back(m.mesh);
-            if (m.mesh) counted.trianglesAfter += m.mesh->triangleCount();
-            continue;
-        }
-        Cutting c = startCutting(*m.mesh, m.transform);
-        const mat3& normalToWorld = c.normalToWorld;
+    // First the cutting, asking the tree of the meshes as they came; then the rays, against a tree of the
+    // cut triangles, whose boxes are tight where the floor's two triangles spanned the whole map.
+    std::vector<Cutting> cuts(meshes.size());
+    auto receives = [](const AoBakeMesh& m) { return m.mesh && m.receives && !m.mesh->skinned(); };
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const AoBakeMesh& m = meshes[k];
+        if (!receives(m)) continue;
+        Cutting& c = cuts[k];
+        c = startCutting(*m.mesh, m.transform);
         // Cut a triangle while it is too long for the coarse cells, or longer than a fine cell with something
         // in front of it close enough to shade it.
         cutQuads(c, fine, [&](const vec3* corners, int count, const vec3& facing) {
@@ -765,10 +858,39 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
             n = glm::normalize(n);
             if (glm::dot(facing, n) < 0) n = -n;
             float reach = 0;
-            for (int i = 0; i < count; ++i) reach = std::max(reach, glm::length(corners[i] - centre));
-            return tree.anyInFront(centre, n, reach + nearDistance);
+            vec3 lo = corners[0], hi = corners[0];
+            for (int i = 0; i < count; ++i) {
+                reach = std::max(reach, glm::length(corners[i] - centre));
+                lo = glm::min(lo, corners[i]);
+                hi = glm::max(hi, corners[i]);
+            }
+            return tree.anyInFront(centre, n, reach + nearDistance, lo - vec3{nearDistance}, hi + vec3{nearDistance});
         });
+    }
+    std::vector<std::array<vec3, 3>> cutBlockers;
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const AoBakeMesh& m = meshes[k];
+        if (!m.mesh || !m.occludes) continue;
+        if (receives(m)) {
+            for (const auto& t : cuts[k].triangles) cutBlockers.push_back({cuts[k].world[t[0]], cuts[k].world[t[1]], cuts[k].world[t[2]]});
+        } else {
+            addBlockers(cutBlockers, m);
+        }
+    }
+    const TriangleTree rayTree(std::move(cutBlockers));
 
+    std::vector<MeshRef> out;
+    out.reserve(meshes.size());
+    FlatMap<float> shades(4096);
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const AoBakeMesh& m = meshes[k];
+        if (!receives(m)) {
+            out.push_back(m.mesh);
+            if (m.mesh) counted.trianglesAfter += m.mesh->triangleCount();
+            continue;
+        }
+        Cutting& c = cuts[k];
+        const mat3& normalToWorld = c.normalToWorld;
         for (size_t i = 0; i < c.vertices.size(); ++i) {
             MeshVertex& v = c.vertices[i];
             const vec3 p = c.world[i];
@@ -778,7 +900,7 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
             const auto qn = quantize(n * 0.1f);  // normals to 0.01
             const uint64_t vkey = mix64(hashPoint(qp) ^ (hashPoint(qn) * 7)) | 1;
             auto [slot, fresh] = shades.insert(vkey, 1.0f);
-            if (fresh && tree.anyInFront(p, n, rayLength)) {
+            if (fresh && rayTree.anyInFront(p, n, rayLength)) {
                 // A frame around the normal, turned by an angle from the position so that neighbouring
                 // vertices sample between each other's rays instead of banding.
                 const vec3 t = math::normalizeSafe(std::fabs(n.y) < 0.9f ? glm::cross(n, vec3{0, 1, 0}) : glm::cross(n, vec3{1, 0, 0}));
@@ -789,7 +911,7 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
                 int blocked = 0;
                 for (const vec3& d : dirs) {
                     const float x = d.x * cs - d.y * sn, y = d.x * sn + d.y * cs;
-                    if (tree.anyHit(o, t * x + bt * y + n * d.z, rayLength)) ++blocked;
+                    if (rayTree.anyHit(o, t * x + bt * y + n * d.z, rayLength)) ++blocked;
                 }
                 counted.rays += dirs.size();
                 *slot = shade(static_cast<float>(blocked) / static_cast<float>(dirs.size()), settings);
@@ -809,9 +931,9 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
         if (bakes.size() > kCachedBakes) bakes.pop_back();
     }
     if (stats) *stats = counted;
-    log::debug("ao bake: {} triangles cut to {}, {} vertices, {} rays, {:.1f} ms", counted.trianglesBefore,
+    log::debug("ao bake: {} triangles cut to {}, {} vertices, {} rays, {:.1f} ms ({:.1f} ms of processor)", counted.trianglesBefore,
                counted.trianglesAfter, counted.vertices, counted.rays,
-               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(), 1000.0 * static_cast<double>(std::clock() - startedCpu) / CLOCKS_PER_SEC);
     return out;
 }
 

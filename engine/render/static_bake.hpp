@@ -19,11 +19,11 @@
 namespace zen {
 
 struct AoBakeSettings {
-    float rayLength = 2.0f;     // metres; what stands further away shades nothing
-    int rays = 14;              // per vertex, spread over the hemisphere by the cosine of the angle
-    float fineCell = 1.0f;      // longest edge of a triangle that something stands near
+    float rayLength = 1.6f;     // metres; what stands further away shades nothing
+    int rays = 12;              // per vertex, spread over the hemisphere by the cosine of the angle
+    float fineCell = 1.1f;      // longest edge of a triangle that something stands near
     float coarseCell = 8.0f;    // longest edge of any triangle
-    float nearDistance = 1.2f;  // how close something must stand for a surface to be cut finely
+    float nearDistance = 0.5f;  // how close something must stand for a surface to be cut finely
     float darkest = 0.5f;       // the colour where the hemisphere is (nearly) all blocked
     float fullShadeAt = 0.65f;  // the blocked share that already reaches `darkest`
     bool cache = true;          // keep the result for the run and hand it back for the same meshes

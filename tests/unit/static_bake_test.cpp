@@ -48,7 +48,7 @@ TEST(StaticBake, CubeOnAPlaneShadesTheFloorAtItsFootAndNowhereElse) {
             EXPECT_LT(v.color.r, 0.62f) << "under the cube at " << v.position.x << ", " << v.position.z;
         } else if (d < 0.4f) {
             ++nearContact;
-            EXPECT_LT(v.color.r, 0.9f) << "at the cube's foot, " << d << " m out";
+            EXPECT_LT(v.color.r, 0.93f) << "at the cube's foot, " << d << " m out";
             EXPECT_GT(v.color.r, 0.45f);
         } else if (d > 2.2f) {
             EXPECT_EQ(v.color.r, 1.0f) << "open floor " << d << " m out";
