@@ -238,8 +238,21 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
     }
     // Contact shadows and darker corners, baked into the merged meshes' vertex colours (world space: the
     // environment sits at the origin). What casts no shadow shades nothing; unlit surfaces stay as they are.
+    // The baked meshes are cut into cells where props stand near; the shadow passes, which see no colour,
+    // keep drawing the meshes as merged.
     const std::vector<MeshRef> baked = bakeAmbientOcclusion(toBake);
-    for (size_t i = 0; i < renderers.size(); ++i) renderers[i]->mesh = baked[i];
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        MeshRenderer& r = *renderers[i];
+        if (baked[i] != r.mesh && r.shadowCastingMode == ShadowCasting::On) {
+            GameObject& caster = scene.createObject(r.gameObject().name() + " (shadow)", &meshes.transform());
+            auto& shadow = caster.addComponent<MeshRenderer>();
+            shadow.mesh = r.mesh;
+            shadow.setMaterial(r.material());
+            shadow.shadowCastingMode = ShadowCasting::ShadowsOnly;
+            r.shadowCastingMode = ShadowCasting::Off;
+        }
+        r.mesh = baked[i];
+    }
 
     GameObject& sun = scene.createObject("Sun", &env.transform());
     sun.transform().setRotation(math::lookRotation(map.sun.direction));

@@ -4,8 +4,8 @@
 // vertex colours (MeshVertex::color multiplies the material's colour), so drawing it costs nothing.
 //
 // Vertices are where the occlusion lives, and a box face is two triangles: the meshes are cut first, finely
-// (cells of about a metre) where other geometry stands close enough to shade them and coarsely elsewhere,
-// so that a 60 m floor gains a few hundred triangles, not a million. Each vertex then casts a fixed
+// (cells of one to two metres) where other geometry stands close enough to shade them and coarsely
+// elsewhere, so that a 60 m floor gains a few thousand triangles, not a million. Each vertex then casts a fixed
 // hemisphere of short rays against every static triangle; the share that escapes, on a gentle curve, is
 // its colour. No random numbers: the same meshes always bake the same colours.
 //
@@ -21,8 +21,8 @@ namespace zen {
 struct AoBakeSettings {
     float rayLength = 1.6f;     // metres; what stands further away shades nothing
     int rays = 12;              // per vertex, spread over the hemisphere by the cosine of the angle
-    float fineCell = 1.1f;      // longest edge of a triangle that something stands near
-    float coarseCell = 8.0f;    // longest edge of any triangle
+    float fineCell = 2.1f;      // widest cell that something stands near (halving a 62 m floor gives 1.94)
+    float coarseCell = 8.0f;    // widest cell anywhere
     float nearDistance = 0.5f;  // how close something must stand for a surface to be cut finely
     float darkest = 0.5f;       // the colour where the hemisphere is (nearly) all blocked
     float fullShadeAt = 0.65f;  // the blocked share that already reaches `darkest`

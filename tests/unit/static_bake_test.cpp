@@ -37,7 +37,9 @@ TEST(StaticBake, CubeOnAPlaneShadesTheFloorAtItsFootAndNowhereElse) {
     const MeshRef floor = Mesh::plane(24, 24, 1);
     const MeshRef cube = placed(Mesh::box({1, 1, 1}), {0, 0.5f, 0});
     AoBakeStats stats;
-    const auto baked = bakeAmbientOcclusion({{floor}, {cube}}, uncached(), &stats);
+    AoBakeSettings settings = uncached();
+    settings.fineCell = 1.1f;  // 75 cm cells over this floor: vertices close to the cube's foot to look at
+    const auto baked = bakeAmbientOcclusion({{floor}, {cube}}, settings, &stats);
     ASSERT_EQ(baked.size(), 2u);
     const Mesh& f = *baked[0];
     int nearContact = 0;
@@ -136,7 +138,9 @@ TEST(StaticBake, CuttingKeepsTheSurface) {
     for (const auto& [e, n] : edges) {
         const bool border = (std::abs(e.first.first) == 4500 && e.first.first == e.second.first) ||
                             (std::abs(e.first.second) == 2500 && e.first.second == e.second.second);
-        if (!border) EXPECT_EQ(edges.count({e.second, e.first}), 1u) << e.first.first << "," << e.first.second;
+        if (!border) {
+            EXPECT_EQ(edges.count({e.second, e.first}), 1u) << e.first.first << "," << e.first.second;
+        }
     }
 }
 
