@@ -21,6 +21,7 @@
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/render_system.hpp"
 #include "engine/render/renderers.hpp"
+#include "engine/render/static_bake.hpp"
 #include "game/gameplay/GameStateManager.hpp"
 #include "game/gameplay/LevelLoader.hpp"
 #include "game/gameplay/LevelManager.hpp"
@@ -251,6 +252,8 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
         obj.addComponent<HitSurface>().kind = surfaceOf(map.materials[static_cast<size_t>(s.material)]);
     }
     GameObject& meshes = scene.createObject("Meshes", &env.transform());
+    std::vector<AoBakeMesh> toBake;
+    std::vector<MeshRenderer*> renderers;
     for (auto& [key, parts] : batches) {
         const MaterialRef& material = materials[static_cast<size_t>(key.first)];
         GameObject& obj = scene.createObject(material->name + (key.second ? "" : " (no shadow)"), &meshes.transform());
@@ -258,6 +261,25 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
         r.mesh = Mesh::merge(parts, material->name);
         r.setMaterial(material);
         r.shadowCastingMode = key.second ? ShadowCasting::On : ShadowCasting::Off;
+        toBake.push_back({r.mesh, mat4(1), key.second, !material->unlit});
+        renderers.push_back(&r);
+    }
+    // Contact shadows and darker corners, baked into the merged meshes' vertex colours (world space: the
+    // environment sits at the origin). What casts no shadow shades nothing; unlit surfaces stay as they are.
+    // The baked meshes are cut into cells where props stand near; the shadow passes, which see no colour,
+    // keep drawing the meshes as merged.
+    const std::vector<MeshRef> baked = bakeAmbientOcclusion(toBake);
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        MeshRenderer& r = *renderers[i];
+        if (baked[i] != r.mesh && r.shadowCastingMode == ShadowCasting::On) {
+            GameObject& caster = scene.createObject(r.gameObject().name() + " (shadow)", &meshes.transform());
+            auto& shadow = caster.addComponent<MeshRenderer>();
+            shadow.mesh = r.mesh;
+            shadow.setMaterial(r.material());
+            shadow.shadowCastingMode = ShadowCasting::ShadowsOnly;
+            r.shadowCastingMode = ShadowCasting::Off;
+        }
+        r.mesh = baked[i];
     }
 
     GameObject& sun = scene.createObject("Sun", &env.transform());
