@@ -7,6 +7,8 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -80,6 +82,23 @@ uniform float uShadowTexel;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
+#ifdef DETAIL
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform float uRoughness;
+uniform float uMetallic;
+uniform int uPointCount;
+uniform vec4 uPointPosition[4];  // w: 1 / range^2
+uniform vec3 uPointColor[4];
+#endif
+#ifdef NORMALMAP
+uniform sampler2D uNormalMap;
+uniform float uNormalStrength;
+#endif
+#ifdef POST
+uniform float uExposure;
+uniform float uOpaque;  // 1: the alpha written is the glow the bloom picks up; 0: the blend's alpha
+#endif
 out vec4 fragColor;
 
 #ifdef SHADOWS
@@ -97,28 +116,107 @@ float shadowFactor(float ndl) {
 }
 #endif
 
+#ifdef NORMALMAP
+// The meshes carry no tangents: the frame comes from how the position and the texture coordinates change
+// across the screen (a cotangent frame), which also follows mirrored and stretched mappings.
+vec3 detailNormal(vec3 n) {
+    vec3 dp1 = dFdx(vWorld), dp2 = dFdy(vWorld);
+    vec2 duv1 = dFdx(vUv), duv2 = dFdy(vUv);
+    vec3 dp2perp = cross(dp2, n), dp1perp = cross(n, dp1);
+    vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+    vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+    // The determinant's sign: the world is left-handed and the mapping may be mirrored.
+    float s = dot(dp1, dp2perp) < 0.0 ? -1.0 : 1.0;
+    float scale = s * inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-20));
+    vec3 m = texture(uNormalMap, vUv).xyz * 2.0 - 1.0;
+    m.xy *= uNormalStrength;
+    return normalize(t * (m.x * scale) + b * (m.y * scale) + n * max(m.z, 0.05));
+}
+#endif
+
+#ifdef DETAIL
+// Normalized Blinn-Phong: the exponent from the roughness, scaled so a rough surface's wide highlight is
+// as much light as a smooth one's sharp one.
+float highlight(vec3 n, vec3 h) {
+    float r = clamp(uRoughness, 0.12, 1.0);
+    float a2 = r * r * r * r;
+    float power = max(2.0 / a2 - 2.0, 1.0);
+    return (power + 8.0) * 0.0398 * pow(max(dot(n, h), 0.0), power);
+}
+#endif
+
+#ifdef POST
+// A filmic shoulder: the picture as authored up to 0.7, brighter light rolled off towards white instead
+// of clipping, so highlights and flashes keep their colour.
+vec3 toneMap(vec3 x) {
+    x *= uExposure;
+    return min(x, 0.7) + 0.3 * (1.0 - exp(-max(x - 0.7, 0.0) * 3.333));
+}
+#endif
+
 void main() {
     vec4 albedo = texture(uTexture, vUv) * uColor * vColor;
     vec3 rgb = albedo.rgb;
+    float glow = 0.0;
 #ifndef UNLIT
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
+#ifdef NORMALMAP
+    n = detailNormal(n);
+#endif
     float ndl = max(dot(n, -uLightDirection), 0.0);
 #ifdef SHADOWS
     float shadow = ndl > 0.0 ? shadowFactor(ndl) : 1.0;
 #else
     float shadow = 1.0;
 #endif
+#ifdef DETAIL
+    vec3 v = normalize(uCameraPosition - vWorld);
+    // Cool sky light from above, the warm ground's bounce from below.
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 diffuse = albedo.rgb * (1.0 - uMetallic);
+    vec3 f0 = mix(vec3(0.04), albedo.rgb, uMetallic);
+    // The vertex colour's darkest corners are baked occlusion: the ambient takes it whole, the sun only
+    // in part (its light reaches into corners the sky does not). Its brightest channel stands for it.
+    float occlusion = clamp(max(vColor.r, max(vColor.g, vColor.b)), 0.7, 1.0);
+    vec3 sunlit = diffuse * mix(1.0, 1.0 / occlusion, 0.35);
+    vec3 h = normalize(v - uLightDirection);
+    float fresnel = pow(1.0 - max(dot(v, h), 0.0), 5.0);
+    vec3 spec = (f0 + (1.0 - f0) * fresnel) * highlight(n, h);
+    vec3 sun = uLightColor * (ndl * shadow);
+    vec3 shine = spec * sun;
+    rgb = diffuse * ambient + sunlit * sun + shine;
+    // Metal takes its colour from what it reflects: the sky or the ground.
+    rgb += f0 * mix(uAmbientGround, uAmbientSky, reflect(-v, n).y * 0.5 + 0.5) * (1.0 - 0.6 * uRoughness) * uMetallic;
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 d = uPointPosition[i].xyz - vWorld;
+        float d2 = dot(d, d);
+        float fade = clamp(1.0 - d2 * uPointPosition[i].w, 0.0, 1.0);
+        vec3 l = d * inversesqrt(max(d2, 1e-4));
+        float pndl = max(dot(n, l), 0.0);
+        vec3 ph = normalize(v + l);
+        rgb += (diffuse * pndl + f0 * highlight(n, ph) * pndl) * uPointColor[i] * (fade * fade);
+    }
+    glow = max(dot(shine, vec3(0.3, 0.5, 0.2)) - 0.6, 0.0);
+#else
     // Sky light from above, a darker bounce from below: flat faces stay readable in the shade.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
     rgb = albedo.rgb * (ambient + uLightColor * ndl * shadow);
 #endif
+#endif
     rgb += uEmission;
+    glow += dot(uEmission, vec3(0.3, 0.5, 0.2)) * 1.5;
 #ifdef FOG
     float d = uFogDensity * length(vWorld - uCameraPosition);
-    rgb = mix(uFogColor, rgb, clamp(exp(-d * d), 0.0, 1.0));
+    float seen = clamp(exp(-d * d), 0.0, 1.0);
+    rgb = mix(uFogColor, rgb, seen);
+    glow *= seen;
 #endif
+#ifdef POST
+    fragColor = vec4(toneMap(rgb), mix(albedo.a, clamp(glow, 0.0, 1.0), uOpaque));
+#else
     fragColor = vec4(rgb, albedo.a);
+#endif
 }
 )";
 
@@ -162,6 +260,24 @@ uniform mat4 uInverseViewProjection;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+#ifdef FEATURES
+#ifdef CLOUDS
+uniform sampler2D uClouds;
+#endif
+uniform vec3 uSunDirection;  // towards the sun
+uniform vec3 uSunColor;
+uniform vec4 uSun;           // cos of the disc's radius, the glow, the haze, the cloud cover
+uniform vec3 uHazeColor;
+uniform vec3 uCloudColor;
+uniform vec3 uCloudMove;     // 1 / scale, then the drift
+#endif
+#ifdef POST
+uniform float uExposure;
+vec3 toneMap(vec3 x) {
+    x *= uExposure;
+    return min(x, 0.7) + 0.3 * (1.0 - exp(-max(x - 0.7, 0.0) * 3.333));
+}
+#endif
 out vec4 fragColor;
 void main() {
     vec4 a = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
@@ -169,7 +285,35 @@ void main() {
     vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
     vec3 sky = mix(uHorizon, uTop, pow(clamp(dir.y, 0.0, 1.0), 0.55));
     vec3 rgb = dir.y >= 0.0 ? sky : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
-    fragColor = vec4(rgb, 1.0);
+    float glow = 0.0;
+#ifdef FEATURES
+    float towards = dot(dir, uSunDirection);
+    float up = max(dir.y, 0.0);
+    // The glow widens near the horizon, where the light crosses more air.
+    float halo = uSun.y * (0.35 * pow(max(towards, 0.0), 6.0) + 0.65 * pow(max(towards, 0.0), 48.0));
+    float disc = smoothstep(uSun.x - 0.00025, uSun.x + 0.00025, towards) * step(0.0, dir.y + 0.01);
+    rgb += uSunColor * halo;
+#ifdef CLOUDS
+    // Clouds on a dome: the ray meets a flat layer, which brings them together towards the horizon.
+    vec2 p = dir.xz / (up + 0.12) * uCloudMove.x;
+    float n = texture(uClouds, p * 0.35 + uCloudMove.yz).r * 0.65 + texture(uClouds, p * 0.9 - uCloudMove.zy * 1.7).r * 0.35;
+    n = clamp(n * 2.2 - 0.6, 0.0, 1.0);  // the noise's middle stretched over the whole range
+    float cover = smoothstep(0.9 - uSun.w, 1.15 - uSun.w, n) * smoothstep(0.0, 0.12, up);
+    // Their sunward edges catch the light, their bellies keep the cloud colour.
+    vec3 cloud = uCloudColor * (0.78 + 0.22 * n) + uSunColor * halo * 0.6;
+    rgb = mix(rgb + uSunColor * disc * 1.6, cloud, cover * 0.92);
+#else
+    float cover = 0.0;
+    rgb += uSunColor * disc * 1.6;
+#endif
+    glow = disc * (1.0 - cover) * 0.8 + halo * 0.15 * (1.0 - cover);
+    rgb = mix(rgb, uHazeColor, uSun.z * exp(-abs(dir.y) * 9.0));
+#endif
+#ifdef POST
+    fragColor = vec4(toneMap(rgb), clamp(glow, 0.0, 1.0));
+#else
+    fragColor = vec4(rgb, 0.0);
+#endif
 }
 )";
 
@@ -188,8 +332,51 @@ void main() {
 constexpr const char* kPresentFragment = R"(
 in vec2 vUv;
 uniform sampler2D uPicture;
+#ifdef BLOOM
+uniform sampler2D uBloom;
+uniform float uBloomStrength;
+#endif
 out vec4 fragColor;
-void main() { fragColor = vec4(texture(uPicture, vUv).rgb, 1.0); }
+void main() {
+    vec3 rgb = texture(uPicture, vUv).rgb;
+#ifdef BLOOM
+    rgb += texture(uBloom, vUv).rgb * uBloomStrength;
+#endif
+    fragColor = vec4(rgb, 1.0);
+}
+)";
+
+// Bloom at a quarter of the picture's width and height. The bright pass weighs each pixel by its glow
+// (the alpha the lit and sky shaders wrote: emission, highlights, the sun, additive effects), so lit
+// walls stay as they are and only what shines spreads; four filtered taps cover four by four pixels.
+constexpr const char* kBrightFragment = R"(
+in vec2 vUv;
+uniform sampler2D uPicture;
+uniform vec2 uTexel;  // of the picture
+out vec4 fragColor;
+void main() {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 4; ++i) {
+        vec2 o = (vec2(float(i & 1), float(i >> 1)) * 2.0 - 1.0) * uTexel;
+        vec4 c = texture(uPicture, vUv + o);
+        sum += c.rgb * c.a;
+    }
+    fragColor = vec4(sum * 0.25, 1.0);
+}
+)";
+
+// One direction of a nine-tap Gaussian, read as five filtered taps.
+constexpr const char* kBlurFragment = R"(
+in vec2 vUv;
+uniform sampler2D uPicture;
+uniform vec2 uStep;  // a texel along the blur's direction
+out vec4 fragColor;
+void main() {
+    vec3 c = texture(uPicture, vUv).rgb * 0.2270;
+    c += (texture(uPicture, vUv + uStep * 1.3846).rgb + texture(uPicture, vUv - uStep * 1.3846).rgb) * 0.3162;
+    c += (texture(uPicture, vUv + uStep * 3.2308).rgb + texture(uPicture, vUv - uStep * 3.2308).rgb) * 0.0703;
+    fragColor = vec4(c, 1.0);
+}
 )";
 
 constexpr const char* kLineVertex = R"(
@@ -323,7 +510,12 @@ public:
 
 // The lit shader's variants. A software rasterizer runs both sides of a branch on a uniform for every
 // pixel (the shadow filter's nine taps even with shadows off), so each combination is its own program.
-enum LitVariant : unsigned { kLitShadows = 1, kLitFog = 2, kLitUnlit = 4, kLitSkinned = 8, kLitVariants = 16 };
+// DETAIL is the surface detail (hemisphere ambient, highlights, point lights), NORMALMAP its normal map,
+// POST the tone mapping and the glow the bloom reads.
+enum LitVariant : unsigned {
+    kLitShadows = 1, kLitFog = 2, kLitUnlit = 4, kLitSkinned = 8, kLitDetail = 16, kLitNormalMap = 32, kLitPost = 64,
+    kLitVariants = 128
+};
 
 std::string litDefines(unsigned variant) {
     std::string d;
@@ -331,6 +523,9 @@ std::string litDefines(unsigned variant) {
     if (variant & kLitFog) d += "#define FOG\n";
     if (variant & kLitUnlit) d += "#define UNLIT\n";
     if (variant & kLitSkinned) d += "#define SKINNED\n";
+    if (variant & kLitDetail) d += "#define DETAIL\n";
+    if (variant & kLitNormalMap) d += "#define NORMALMAP\n";
+    if (variant & kLitPost) d += "#define POST\n";
     return d;
 }
 
@@ -402,7 +597,7 @@ public:
     GlBackend() {
         depth_.create(kDepthVertex, kDepthFragment, "shadow");
         skinnedDepth_.create(kDepthVertex, kDepthFragment, "skinned shadow", "#define SKINNED\n");
-        sky_.create(kSkyVertex, kSkyFragment, "sky");
+        sky_[0].create(kSkyVertex, kSkyFragment, "sky");
         line_.create(kLineVertex, kLineFragment, "line");
         present_.create(kPresentVertex, kPresentFragment, "present");
         ui_.create(kUiVertex, kUiFragment, "UI");
@@ -432,6 +627,7 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        makeCloudTexture();
 
         makeDynamic(lineVao_, lineVbo_, lineIbo_);
         glBindVertexArray(lineVao_);
@@ -459,6 +655,8 @@ public:
         for (auto& [id, m] : meshes_) freeMesh(m);
         for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
         glDeleteTextures(1, &white_);
+        glDeleteTextures(1, &clouds_);
+        for (Target& t : bloom_) t.destroy();
         if (shadowTex_) glDeleteTextures(1, &shadowTex_);
         if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
         scene_.destroy();
@@ -466,7 +664,8 @@ public:
         for (GLuint* b : {&lineVbo_, &lineIbo_, &uiVbo_, &uiIbo_}) glDeleteBuffers(1, b);
         for (GLuint* a : {&lineVao_, &uiVao_, &emptyVao_}) glDeleteVertexArrays(1, a);
         for (Program& p : lit_) p.destroy();
-        for (Program* p : {&depth_, &skinnedDepth_, &sky_, &line_, &ui_, &present_}) p->destroy();
+        for (Program& p : sky_) p.destroy();
+        for (Program* p : {&depth_, &skinnedDepth_, &line_, &ui_, &present_, &bloomPresent_, &bright_, &blur_}) p->destroy();
     }
 
     std::string name() const override { return "OpenGL"; }
@@ -493,7 +692,7 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
         glViewport(0, 0, size.x, size.y);
         if (frame.cameras.empty()) {
-            glClearColor(0, 0, 0, 1);
+            glClearColor(0, 0, 0, 0);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
         for (const CameraPass& pass : frame.cameras) drawCamera(frame, pass, shadows);
@@ -507,16 +706,27 @@ public:
             glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             picture = resolve_.colorTexture;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, frame.screen.x, frame.screen.y);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
-        glUseProgram(present_.id());
-        present_.set("uPicture", 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, picture);
         glBindVertexArray(emptyVao_);
+        const bool bloom = frame.quality.postEffects && !frame.cameras.empty();
+        if (bloom) drawBloom(picture, size);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, frame.screen.x, frame.screen.y);
+        Program& present = bloom ? bloomPresent_ : present_;
+        if (bloom && !present.created()) present.create(kPresentVertex, kPresentFragment, "bloom present", "#define BLOOM\n");
+        glUseProgram(present.id());
+        present.set("uPicture", 0);
+        if (bloom) {
+            present.set("uBloom", 1);
+            present.set("uBloomStrength", 0.9f);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, bloom_[0].colorTexture);
+            glActiveTexture(GL_TEXTURE0);
+        }
+        glBindTexture(GL_TEXTURE_2D, picture);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
         glEnable(GL_DEPTH_TEST);
@@ -752,7 +962,8 @@ private:
     void drawCamera(const FrameDesc& frame, const CameraPass& pass, bool shadows) {
         switch (pass.clear) {
             case CameraClear::Color:
-                glClearColor(pass.background.r, pass.background.g, pass.background.b, 1);
+                // Alpha is the glow the bloom reads: none.
+                glClearColor(pass.background.r, pass.background.g, pass.background.b, 0);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 break;
             case CameraClear::Skybox:
@@ -784,9 +995,22 @@ private:
         }
         if (!pass.transparent.empty()) {
             glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            for (const DrawItem& d : pass.transparent) drawItem(d, shadows);
+            // The picture's alpha is the glow: blended surfaces keep what is behind them, additive
+            // ones add theirs, so a flash blooms.
+            blending_ = true;
+            int additive = -1;
+            for (const DrawItem& d : pass.transparent) {
+                if (static_cast<int>(d.material->additive) != additive) {
+                    additive = d.material->additive;
+                    if (additive)
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
+                    else
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+                }
+                drawItem(d, shadows);
+            }
+            blending_ = false;
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
@@ -818,6 +1042,30 @@ private:
         p.set("uFogDensity", std::max(rs.fogDensity, 0.0f));
         p.set("uTexture", 0);
         p.set("uShadowMap", 1);
+        if (variant & kLitDetail) {
+            // Hemisphere ambient round the scene's ambient: a little more from the sky, less from the
+            // ground, which gives back some of the sun's warmth.
+            const vec3 ambient(rs.ambientLight);
+            const vec3 sun = frame.hasLight ? vec3(frame.lightColor) : vec3(0);
+            p.set("uAmbientSky", ambient * 1.08f);
+            p.set("uAmbientGround", ambient * 0.5f + sun * 0.07f);
+            const int n = static_cast<int>(std::min<size_t>(frame.pointLights.size(), kMaxPointLights));
+            vec4 positions[kMaxPointLights];
+            vec3 colors[kMaxPointLights];
+            for (int i = 0; i < n; ++i) {
+                const PointLightDesc& l = frame.pointLights[static_cast<size_t>(i)];
+                const float range = std::max(l.range, 1e-3f);
+                positions[i] = vec4(l.position, 1.0f / (range * range));
+                colors[i] = vec3(l.color);
+            }
+            p.set("uPointCount", n);
+            if (n > 0) {
+                glUniform4fv(p.at("uPointPosition"), n, &positions[0].x);
+                glUniform3fv(p.at("uPointColor"), n, &colors[0].x);
+            }
+        }
+        if (variant & kLitNormalMap) p.set("uNormalMap", 2);
+        if (variant & kLitPost) p.set("uExposure", std::max(rs.exposure, 0.0f));
         return p;
     }
 
@@ -826,9 +1074,23 @@ private:
         if (!g.count) return;
         const Material& m = *d.material;
         const bool skinned = d.bones && d.boneCount > 0 && g.skinVbo;
+        const QualityLevel& q = frame_->quality;
+        const bool detail = q.detail && !m.unlit;
         const unsigned variant = (m.unlit ? kLitUnlit : (shadows && d.receiveShadows ? kLitShadows : 0u)) |
-                                 (fog_ ? kLitFog : 0u) | (skinned ? kLitSkinned : 0u);
+                                 (fog_ ? kLitFog : 0u) | (skinned ? kLitSkinned : 0u) | (detail ? kLitDetail : 0u) |
+                                 (detail && m.normalTexture ? kLitNormalMap : 0u) | (q.postEffects ? kLitPost : 0u);
         Program& lit = useLit(variant);
+        if (detail) {
+            lit.set("uRoughness", m.roughness);
+            lit.set("uMetallic", math::clamp01(m.metallic));
+        }
+        if (variant & kLitNormalMap) {
+            lit.set("uNormalStrength", m.normalStrength);
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, texture(*m.normalTexture));
+            glActiveTexture(GL_TEXTURE0);
+        }
+        if (variant & kLitPost) lit.set("uOpaque", blending_ ? 0.0f : 1.0f);
         if (skinned) {
             lit.set("uBones", d.bones, std::min(d.boneCount, kMaxBones));
         } else {
@@ -852,16 +1114,119 @@ private:
         glDepthMask(GL_FALSE);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
-        glUseProgram(sky_.id());
-        sky_.set("uInverseViewProjection", glm::inverse(pass.viewProjection));
-        sky_.set("uTop", vec3(pass.skyTop));
-        sky_.set("uHorizon", vec3(pass.skyHorizon));
-        sky_.set("uGround", vec3(pass.ground));
+        const FrameDesc& frame = *frame_;
+        const RenderSettings& rs = frame.settings;
+        const bool sun = frame.hasLight && (rs.sunSize > 0 || rs.sunGlow > 0);
+        const bool features = sun || rs.haze > 0 || rs.cloudCover > 0;
+        const bool post = frame.quality.postEffects;
+        // The clouds are surface detail: the levels without it leave them out.
+        const bool clouds = features && rs.cloudCover > 0 && frame.quality.detail;
+        Program& sky = sky_[(features ? 1 : 0) | (post ? 2 : 0) | (clouds ? 4 : 0)];
+        if (!sky.created()) {
+            std::string defines = features ? "#define FEATURES\n" : "";
+            if (post) defines += "#define POST\n";
+            if (clouds) defines += "#define CLOUDS\n";
+            sky.create(kSkyVertex, kSkyFragment, "sky", defines.c_str());
+        }
+        glUseProgram(sky.id());
+        sky.set("uInverseViewProjection", glm::inverse(pass.viewProjection));
+        sky.set("uTop", vec3(pass.skyTop));
+        sky.set("uHorizon", vec3(pass.skyHorizon));
+        sky.set("uGround", vec3(pass.ground));
+        if (post) sky.set("uExposure", std::max(rs.exposure, 0.0f));
+        if (features) {
+            const float radius = math::clamp(rs.sunSize, 0.0f, 20.0f) * math::deg2rad;
+            sky.set("uSunDirection", -math::normalizeSafe(frame.lightDirection));
+            // The disc in the light's colour, kept below white so it is not a hole in the sky.
+            const vec3 light = sun ? vec3(frame.lightColor) : vec3(0);
+            sky.set("uSunColor", light / std::max(1.0f, std::max(light.x, std::max(light.y, light.z))));
+            sky.set("uSun", vec4(rs.sunSize > 0 ? std::cos(radius) : 2.0f, sun ? math::clamp01(rs.sunGlow) : 0.0f,
+                                 math::clamp01(rs.haze), math::clamp01(rs.cloudCover)));
+            sky.set("uHazeColor", vec3(rs.hazeColor));
+            sky.set("uCloudColor", vec3(rs.cloudColor));
+            // The clouds drift a cloud's width in about a minute and a half.
+            const float drift = static_cast<float>(std::fmod(frame.time * 0.004, 1.0));
+            sky.set("uCloudMove", vec3(1.0f / std::max(rs.cloudScale, 0.05f), drift, drift * 0.37f));
+        }
+        if (clouds) {
+            sky.set("uClouds", 3);
+            glActiveTexture(GL_TEXTURE3);
+            glBindTexture(GL_TEXTURE_2D, clouds_);
+            glActiveTexture(GL_TEXTURE0);
+        }
         glBindVertexArray(emptyVao_);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
         glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
+    }
+
+    // The bright pass at a quarter of the picture's size, then a blur across and one down.
+    void drawBloom(GLuint picture, ivec2 size) {
+        const ivec2 small = glm::max(size / 4, ivec2(1));
+        bloom_[0].ensure(small, 1, false);
+        bloom_[1].ensure(small, 1, false);
+        if (!bright_.created()) {
+            bright_.create(kPresentVertex, kBrightFragment, "bloom bright pass");
+            blur_.create(kPresentVertex, kBlurFragment, "bloom blur");
+        }
+        glViewport(0, 0, small.x, small.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, bloom_[0].fbo);
+        glUseProgram(bright_.id());
+        bright_.set("uPicture", 0);
+        bright_.set("uTexel", vec2(1.0f) / vec2(size));
+        glBindTexture(GL_TEXTURE_2D, picture);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glUseProgram(blur_.id());
+        blur_.set("uPicture", 0);
+        // Taps a texel and a half apart: a wider glow for the same reads.
+        const vec2 texel = vec2(1.5f) / vec2(small);
+        for (int i = 0; i < 2; ++i) {
+            glBindFramebuffer(GL_FRAMEBUFFER, bloom_[1 - i].fbo);
+            blur_.set("uStep", i == 0 ? vec2(texel.x, 0) : vec2(0, texel.y));
+            glBindTexture(GL_TEXTURE_2D, bloom_[i].colorTexture);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+    }
+
+    // A small tiling texture of two octaves of value noise, made once: the sky's clouds.
+    void makeCloudTexture() {
+        constexpr int kSize = 64;
+        const auto lattice = [](int x, int y, int period) {
+            x = ((x % period) + period) % period;
+            y = ((y % period) + period) % period;
+            uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+                         static_cast<uint32_t>(period) * 2246822519u;
+            h = (h ^ (h >> 13)) * 1274126177u;
+            return static_cast<float>((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+        };
+        const auto noise = [&](float x, float y, int period) {
+            const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+            float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+            fx = fx * fx * (3 - 2 * fx);
+            fy = fy * fy * (3 - 2 * fy);
+            const float a = math::lerp(lattice(ix, iy, period), lattice(ix + 1, iy, period), fx);
+            const float b = math::lerp(lattice(ix, iy + 1, period), lattice(ix + 1, iy + 1, period), fx);
+            return math::lerp(a, b, fy);
+        };
+        std::vector<uint8_t> px(kSize * kSize * 4);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const float u = static_cast<float>(x) / kSize, v = static_cast<float>(y) / kSize;
+                const float n = noise(u * 4, v * 4, 4) * 0.62f + noise(u * 8, v * 8, 8) * 0.26f + noise(u * 16, v * 16, 16) * 0.12f;
+                const auto b = static_cast<uint8_t>(math::clamp(n, 0.0f, 1.0f) * 255.0f + 0.5f);
+                uint8_t* p = &px[static_cast<size_t>((y * kSize + x) * 4)];
+                p[0] = p[1] = p[2] = b;
+                p[3] = 255;
+            }
+        glGenTextures(1, &clouds_);
+        glBindTexture(GL_TEXTURE_2D, clouds_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
 
     void drawLines(const FrameDesc& frame, const CameraPass& pass) {
@@ -878,14 +1243,15 @@ private:
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(pass.lineIndices.size() * sizeof(uint32_t)), pass.lineIndices.data(), GL_STREAM_DRAW);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);  // no glow of their own
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(pass.lineIndices.size()), GL_UNSIGNED_INT, nullptr);
         glDisable(GL_BLEND);
         glEnable(GL_CULL_FACE);
         glBindVertexArray(0);
     }
 
-    Program lit_[kLitVariants], depth_, skinnedDepth_, sky_, line_, ui_, present_;
+    // The sky comes plain or with its sun and haze (1), tone-mapped (2), with clouds (4).
+    Program lit_[kLitVariants], sky_[8], depth_, skinnedDepth_, line_, ui_, present_, bloomPresent_, bright_, blur_;
     // The camera pass being drawn, for the lit programs' shared uniforms.
     uint64_t passSerial_ = 0;
     const FrameDesc* frame_ = nullptr;
@@ -893,6 +1259,9 @@ private:
     const Program* current_ = nullptr;
     bool fog_ = false;
     bool shadowsOn_ = false;
+    bool blending_ = false;
+    GLuint clouds_ = 0;
+    Target bloom_[2];
     GLuint emptyVao_ = 0, white_ = 0;
     GLuint lineVao_ = 0, lineVbo_ = 0, lineIbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;

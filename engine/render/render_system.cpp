@@ -37,7 +37,7 @@ const MaterialRef& defaultMaterial() {
 bool castsShadow(const MeshRenderer& r) {
     if (r.shadowCastingMode == ShadowCasting::Off || !r.mesh) return false;
     const MaterialRef& m = r.materials.empty() ? defaultMaterial() : r.materials.front();
-    return !m || !m->transparent;
+    return !m || !(m->transparent || m->additive);
 }
 
 }  // namespace
@@ -342,6 +342,7 @@ void RenderSystem::render() {
     }
     frame_.quality.renderScale *= quality_.renderScaleFactor();
     frame_.settings = settings_;
+    frame_.time = world_.time().unscaledTime();
 
     // The sun: the first light that was enabled.
     const Light* sun = nullptr;
@@ -449,7 +450,7 @@ void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPas
                 item.bones = skin->palette().data();
                 item.boneCount = static_cast<int>(skin->palette().size());
             }
-            (m->transparent || i > 0 ? pass.transparent : pass.opaque).push_back(item);
+            (m->transparent || m->additive || i > 0 ? pass.transparent : pass.opaque).push_back(item);
         }
     }
     std::sort(pass.opaque.begin(), pass.opaque.end(),
