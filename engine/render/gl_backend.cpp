@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -85,8 +87,10 @@ uniform float uFogDensity;
 #ifdef DETAIL
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
-uniform float uRoughness;
-uniform float uMetallic;
+// Normalized Blinn-Phong from the roughness, worked out per material: the exponent, the highlight's
+// scale (the normalisation that keeps a rough surface's wide highlight as much light as a smooth one's
+// sharp one), how metallic it is, and how much of the sky a metal shows.
+uniform vec4 uSurface;
 uniform int uPointCount;
 uniform vec4 uPointPosition[4];  // w: 1 / range^2
 uniform vec3 uPointColor[4];
@@ -109,6 +113,11 @@ float shadowFactor(float ndl) {
     // Four filtered taps half a texel and a bit off the centre: each compares four texels, so the
     // edge is as soft as the nine single taps it replaces, for under half the texture reads.
     float lit = 0.0;
+#ifdef SHADOWLITE
+    lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.25) * (1.5 * uShadowTexel), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.25) * (1.5 * uShadowTexel), p.z));
+    return mix(1.0, lit / 2.0, uShadowStrength);
+#endif
     for (int x = 0; x <= 1; ++x)
         for (int y = 0; y <= 1; ++y)
             lit += texture(uShadowMap, vec3(p.xy + (vec2(float(x), float(y)) - 0.5) * (1.5 * uShadowTexel), p.z));
@@ -135,13 +144,10 @@ vec3 detailNormal(vec3 n) {
 #endif
 
 #ifdef DETAIL
-// Normalized Blinn-Phong: the exponent from the roughness, scaled so a rough surface's wide highlight is
-// as much light as a smooth one's sharp one.
-float highlight(vec3 n, vec3 h) {
-    float r = clamp(uRoughness, 0.12, 1.0);
-    float a2 = r * r * r * r;
-    float power = max(2.0 / a2 - 2.0, 1.0);
-    return (power + 8.0) * 0.0398 * pow(max(dot(n, h), 0.0), power);
+// The highlight's falloff, cos^power, as a division instead of a power (Schlick's approximation).
+float lobe(float c) {
+    c = max(c, 0.0);
+    return c / (uSurface.x - uSurface.x * c + c);
 }
 #endif
 
@@ -150,7 +156,8 @@ float highlight(vec3 n, vec3 h) {
 // of clipping, so highlights and flashes keep their colour.
 vec3 toneMap(vec3 x) {
     x *= uExposure;
-    return min(x, 0.7) + 0.3 * (1.0 - exp(-max(x - 0.7, 0.0) * 3.333));
+    vec3 t = max(x - 0.7, 0.0) * 3.333;
+    return min(x, 0.7) + 0.3 * t / (1.0 + t);
 }
 #endif
 
@@ -171,31 +178,35 @@ void main() {
     float shadow = 1.0;
 #endif
 #ifdef DETAIL
-    vec3 v = normalize(uCameraPosition - vWorld);
     // Cool sky light from above, the warm ground's bounce from below.
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 diffuse = albedo.rgb * (1.0 - uMetallic);
-    vec3 f0 = mix(vec3(0.04), albedo.rgb, uMetallic);
+    vec3 diffuse = albedo.rgb * (1.0 - uSurface.z);
+    vec3 f0 = mix(vec3(0.04), albedo.rgb, uSurface.z);
     // The vertex colour's darkest corners are baked occlusion: the ambient takes it whole, the sun only
     // in part (its light reaches into corners the sky does not). Its brightest channel stands for it.
     float occlusion = clamp(max(vColor.r, max(vColor.g, vColor.b)), 0.7, 1.0);
-    vec3 sunlit = diffuse * mix(1.0, 1.0 / occlusion, 0.35);
-    vec3 h = normalize(v - uLightDirection);
-    float fresnel = pow(1.0 - max(dot(v, h), 0.0), 5.0);
-    vec3 spec = (f0 + (1.0 - f0) * fresnel) * highlight(n, h);
+    float sunOcclusion = 1.5 - 0.5 * occlusion;  // undoes a third of it
     vec3 sun = uLightColor * (ndl * shadow);
-    vec3 shine = spec * sun;
-    rgb = diffuse * ambient + sunlit * sun + shine;
-    // Metal takes its colour from what it reflects: the sky or the ground.
-    rgb += f0 * mix(uAmbientGround, uAmbientSky, reflect(-v, n).y * 0.5 + 0.5) * (1.0 - 0.6 * uRoughness) * uMetallic;
+#ifdef GLOSS
+    vec3 v = normalize(uCameraPosition - vWorld);
+    vec3 shine = f0 * (uSurface.y * lobe(dot(n, normalize(v - uLightDirection)))) * sun;
+#else
+    vec3 shine = vec3(0.0);
+#endif
+    // A metal shows the sky in its own colour.
+    rgb = ambient * (diffuse + f0 * uSurface.w) + diffuse * sun * sunOcclusion + shine;
     for (int i = 0; i < uPointCount; ++i) {
         vec3 d = uPointPosition[i].xyz - vWorld;
         float d2 = dot(d, d);
         float fade = clamp(1.0 - d2 * uPointPosition[i].w, 0.0, 1.0);
         vec3 l = d * inversesqrt(max(d2, 1e-4));
         float pndl = max(dot(n, l), 0.0);
-        vec3 ph = normalize(v + l);
-        rgb += (diffuse * pndl + f0 * highlight(n, ph) * pndl) * uPointColor[i] * (fade * fade);
+#ifdef GLOSS
+        vec3 lit = diffuse + f0 * (uSurface.y * lobe(dot(n, normalize(v + l))));
+#else
+        vec3 lit = diffuse;
+#endif
+        rgb += lit * uPointColor[i] * (pndl * fade * fade);
     }
     glow = max(dot(shine, vec3(0.3, 0.5, 0.2)) - 0.6, 0.0);
 #else
@@ -275,7 +286,8 @@ uniform vec3 uCloudMove;     // 1 / scale, then the drift
 uniform float uExposure;
 vec3 toneMap(vec3 x) {
     x *= uExposure;
-    return min(x, 0.7) + 0.3 * (1.0 - exp(-max(x - 0.7, 0.0) * 3.333));
+    vec3 t = max(x - 0.7, 0.0) * 3.333;
+    return min(x, 0.7) + 0.3 * t / (1.0 + t);
 }
 #endif
 out vec4 fragColor;
@@ -346,7 +358,7 @@ void main() {
 }
 )";
 
-// Bloom at a quarter of the picture's width and height. The bright pass weighs each pixel by its glow
+// Bloom at a quarter, then an eighth of the picture's width and height. The bright pass weighs each pixel by its glow
 // (the alpha the lit and sky shaders wrote: emission, highlights, the sun, additive effects), so lit
 // walls stay as they are and only what shines spreads; four filtered taps cover four by four pixels.
 constexpr const char* kBrightFragment = R"(
@@ -365,16 +377,15 @@ void main() {
 }
 )";
 
-// One direction of a nine-tap Gaussian, read as five filtered taps.
+// One direction of a five-tap binomial blur, read as three filtered taps.
 constexpr const char* kBlurFragment = R"(
 in vec2 vUv;
 uniform sampler2D uPicture;
 uniform vec2 uStep;  // a texel along the blur's direction
 out vec4 fragColor;
 void main() {
-    vec3 c = texture(uPicture, vUv).rgb * 0.2270;
-    c += (texture(uPicture, vUv + uStep * 1.3846).rgb + texture(uPicture, vUv - uStep * 1.3846).rgb) * 0.3162;
-    c += (texture(uPicture, vUv + uStep * 3.2308).rgb + texture(uPicture, vUv - uStep * 3.2308).rgb) * 0.0703;
+    vec3 c = texture(uPicture, vUv).rgb * 0.375;
+    c += (texture(uPicture, vUv + uStep * 1.2).rgb + texture(uPicture, vUv - uStep * 1.2).rgb) * 0.3125;
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -470,6 +481,9 @@ GLuint link(const char* vs, const char* fs, const char* defines, const char* wha
     return p;
 }
 
+// Rougher than this, a surface's highlight is too faint to see: it is drawn without one.
+constexpr float kChalky = 0.85f;
+
 // Uniform locations looked up once per program. They are keyed by the name's address: every name is a
 // literal of this file, and building a string key for each of a frame's thousands of uniform calls cost
 // more than the calls.
@@ -510,11 +524,12 @@ public:
 
 // The lit shader's variants. A software rasterizer runs both sides of a branch on a uniform for every
 // pixel (the shadow filter's nine taps even with shadows off), so each combination is its own program.
-// DETAIL is the surface detail (hemisphere ambient, highlights, point lights), NORMALMAP its normal map,
+// DETAIL is the surface detail (hemisphere ambient, point lights), GLOSS its highlights (a chalky surface
+// has none worth their cost), NORMALMAP its normal map,
 // POST the tone mapping and the glow the bloom reads.
 enum LitVariant : unsigned {
     kLitShadows = 1, kLitFog = 2, kLitUnlit = 4, kLitSkinned = 8, kLitDetail = 16, kLitNormalMap = 32, kLitPost = 64,
-    kLitVariants = 128
+    kLitGloss = 128, kLitVariants = 256
 };
 
 std::string litDefines(unsigned variant) {
@@ -526,6 +541,8 @@ std::string litDefines(unsigned variant) {
     if (variant & kLitDetail) d += "#define DETAIL\n";
     if (variant & kLitNormalMap) d += "#define NORMALMAP\n";
     if (variant & kLitPost) d += "#define POST\n";
+    if (variant & kLitGloss) d += "#define GLOSS\n";
+    if (getenv("ZEN_EXP") && strstr(getenv("ZEN_EXP"), "shadow2")) d += "#define SHADOWLITE\n";
     return d;
 }
 
@@ -711,8 +728,10 @@ public:
         glDisable(GL_BLEND);
         glActiveTexture(GL_TEXTURE0);
         glBindVertexArray(emptyVao_);
-        const bool bloom = frame.quality.postEffects && !frame.cameras.empty();
-        if (bloom) drawBloom(picture, size);
+        static const char* EXP = getenv("ZEN_EXP");
+        const bool bloom = frame.quality.postEffects && !frame.cameras.empty() && !(EXP && strstr(EXP, "nobloom"));
+        if (bloom && !(EXP && strstr(EXP, "nopasses"))) drawBloom(picture, size);
+        else if (bloom) { bloom_[2].ensure(glm::max(size / 8, ivec2(1)), 1, false); }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, frame.screen.x, frame.screen.y);
         Program& present = bloom ? bloomPresent_ : present_;
@@ -721,9 +740,14 @@ public:
         present.set("uPicture", 0);
         if (bloom) {
             present.set("uBloom", 1);
-            present.set("uBloomStrength", 0.9f);
+            present.set("uBloomStrength", EXP && strstr(EXP, "nocomp") ? 0.0f : 0.9f);
+            if (EXP && strstr(EXP, "nearest")) {
+                glBindTexture(GL_TEXTURE_2D, bloom_[2].colorTexture);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            }
             glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, bloom_[0].colorTexture);
+            glBindTexture(GL_TEXTURE_2D, bloom_[2].colorTexture);
             glActiveTexture(GL_TEXTURE0);
         }
         glBindTexture(GL_TEXTURE_2D, picture);
@@ -988,6 +1012,16 @@ private:
 
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
+        {
+            static const char* EXP = getenv("ZEN_EXP");
+            static GLuint sampler = 0;
+            if (EXP && strstr(EXP, "bilinear") && !sampler) {
+                glGenSamplers(1, &sampler);
+                glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+                glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            }
+            glBindSampler(0, sampler);
+        }
         for (const DrawItem& d : pass.opaque) drawItem(d, shadows);
         if (pass.clear == CameraClear::Skybox) {
             drawSky(pass);
@@ -1074,15 +1108,20 @@ private:
         if (!g.count) return;
         const Material& m = *d.material;
         const bool skinned = d.bones && d.boneCount > 0 && g.skinVbo;
-        const QualityLevel& q = frame_->quality;
+        QualityLevel q = frame_->quality;
+        static const char* EXP = getenv("ZEN_EXP");
+        if (EXP && strstr(EXP, "nodetail")) q.detail = false;
+        if (EXP && strstr(EXP, "nopost")) q.postEffects = false;
         const bool detail = q.detail && !m.unlit;
         const unsigned variant = (m.unlit ? kLitUnlit : (shadows && d.receiveShadows ? kLitShadows : 0u)) |
                                  (fog_ ? kLitFog : 0u) | (skinned ? kLitSkinned : 0u) | (detail ? kLitDetail : 0u) |
-                                 (detail && m.normalTexture ? kLitNormalMap : 0u) | (q.postEffects ? kLitPost : 0u);
+                                 (detail && m.normalTexture ? kLitNormalMap : 0u) | (q.postEffects ? kLitPost : 0u) |
+                                 (detail && (m.roughness < kChalky || m.metallic > 0) ? kLitGloss : 0u);
         Program& lit = useLit(variant);
         if (detail) {
-            lit.set("uRoughness", m.roughness);
-            lit.set("uMetallic", math::clamp01(m.metallic));
+            const float r = math::clamp(m.roughness, 0.12f, 1.0f), metal = math::clamp01(m.metallic);
+            const float power = std::max(2.0f / (r * r * r * r) - 2.0f, 1.0f);
+            lit.set("uSurface", vec4(power, (power + 8.0f) / (8.0f * math::pi), metal, metal * (1.0f - 0.6f * r)));
         }
         if (variant & kLitNormalMap) {
             lit.set("uNormalStrength", m.normalStrength);
@@ -1161,32 +1200,35 @@ private:
         glDepthMask(GL_TRUE);
     }
 
-    // The bright pass at a quarter of the picture's size, then a blur across and one down.
+    // The bright pass at a quarter of the picture's size, a blur across that halves it again, and one
+    // down; the glow is read from the last.
     void drawBloom(GLuint picture, ivec2 size) {
-        const ivec2 small = glm::max(size / 4, ivec2(1));
-        bloom_[0].ensure(small, 1, false);
-        bloom_[1].ensure(small, 1, false);
+        const ivec2 quarter = glm::max(size / 4, ivec2(1)), eighth = glm::max(size / 8, ivec2(1));
+        bloom_[0].ensure(quarter, 1, false);
+        bloom_[1].ensure(eighth, 1, false);
+        bloom_[2].ensure(eighth, 1, false);
         if (!bright_.created()) {
             bright_.create(kPresentVertex, kBrightFragment, "bloom bright pass");
             blur_.create(kPresentVertex, kBlurFragment, "bloom blur");
         }
-        glViewport(0, 0, small.x, small.y);
+        glViewport(0, 0, quarter.x, quarter.y);
         glBindFramebuffer(GL_FRAMEBUFFER, bloom_[0].fbo);
         glUseProgram(bright_.id());
         bright_.set("uPicture", 0);
         bright_.set("uTexel", vec2(1.0f) / vec2(size));
         glBindTexture(GL_TEXTURE_2D, picture);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        glViewport(0, 0, eighth.x, eighth.y);
         glUseProgram(blur_.id());
         blur_.set("uPicture", 0);
-        // Taps a texel and a half apart: a wider glow for the same reads.
-        const vec2 texel = vec2(1.5f) / vec2(small);
-        for (int i = 0; i < 2; ++i) {
-            glBindFramebuffer(GL_FRAMEBUFFER, bloom_[1 - i].fbo);
-            blur_.set("uStep", i == 0 ? vec2(texel.x, 0) : vec2(0, texel.y));
-            glBindTexture(GL_TEXTURE_2D, bloom_[i].colorTexture);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-        }
+        glBindFramebuffer(GL_FRAMEBUFFER, bloom_[1].fbo);
+        blur_.set("uStep", vec2(2.0f / static_cast<float>(quarter.x), 0));
+        glBindTexture(GL_TEXTURE_2D, bloom_[0].colorTexture);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindFramebuffer(GL_FRAMEBUFFER, bloom_[2].fbo);
+        blur_.set("uStep", vec2(0, 1.0f / static_cast<float>(eighth.y)));
+        glBindTexture(GL_TEXTURE_2D, bloom_[1].colorTexture);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
     }
 
     // A small tiling texture of two octaves of value noise, made once: the sky's clouds.
@@ -1261,7 +1303,7 @@ private:
     bool shadowsOn_ = false;
     bool blending_ = false;
     GLuint clouds_ = 0;
-    Target bloom_[2];
+    Target bloom_[3];
     GLuint emptyVao_ = 0, white_ = 0;
     GLuint lineVao_ = 0, lineVbo_ = 0, lineIbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
