@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -91,7 +89,8 @@ uniform vec3 uAmbientGround;
 // scale (the normalisation that keeps a rough surface's wide highlight as much light as a smooth one's
 // sharp one), how metallic it is, and how much of the sky a metal shows.
 uniform vec4 uSurface;
-uniform int uPointCount;
+#endif
+#ifdef POINTS
 uniform vec4 uPointPosition[4];  // w: 1 / range^2
 uniform vec3 uPointColor[4];
 #endif
@@ -113,7 +112,8 @@ float shadowFactor(float ndl) {
     // Four filtered taps half a texel and a bit off the centre: each compares four texels, so the
     // edge is as soft as the nine single taps it replaces, for under half the texture reads.
     float lit = 0.0;
-#ifdef SHADOWLITE
+#ifdef TWO_TAPS
+    // The cheaper levels: two taps across the diagonal, eight texels.
     lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.25) * (1.5 * uShadowTexel), p.z));
     lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.25) * (1.5 * uShadowTexel), p.z));
     return mix(1.0, lit / 2.0, uShadowStrength);
@@ -195,7 +195,10 @@ void main() {
 #endif
     // A metal shows the sky in its own colour.
     rgb = ambient * (diffuse + f0 * uSurface.w) + diffuse * sun * sunOcclusion + shine;
-    for (int i = 0; i < uPointCount; ++i) {
+#ifdef POINTS
+    // A fixed count: a loop to a uniform's count costs a software rasterizer dearly even when it is zero.
+    // The lights left over are black and have no reach.
+    for (int i = 0; i < 4; ++i) {
         vec3 d = uPointPosition[i].xyz - vWorld;
         float d2 = dot(d, d);
         float fade = clamp(1.0 - d2 * uPointPosition[i].w, 0.0, 1.0);
@@ -208,6 +211,7 @@ void main() {
 #endif
         rgb += lit * uPointColor[i] * (pndl * fade * fade);
     }
+#endif
     glow = max(dot(shine, vec3(0.3, 0.5, 0.2)) - 0.6, 0.0);
 #else
     // Sky light from above, a darker bounce from below: flat faces stay readable in the shade.
@@ -358,9 +362,10 @@ void main() {
 }
 )";
 
-// Bloom at a quarter, then an eighth of the picture's width and height. The bright pass weighs each pixel by its glow
+// Bloom at an eighth of the picture's width and height. The bright pass weighs each pixel by its glow
 // (the alpha the lit and sky shaders wrote: emission, highlights, the sun, additive effects), so lit
-// walls stay as they are and only what shines spreads; four filtered taps cover four by four pixels.
+// walls stay as they are and only what shines spreads; four filtered taps read each block of eight by
+// eight pixels, two by two at each corner of its middle.
 constexpr const char* kBrightFragment = R"(
 in vec2 vUv;
 uniform sampler2D uPicture;
@@ -525,11 +530,11 @@ public:
 // The lit shader's variants. A software rasterizer runs both sides of a branch on a uniform for every
 // pixel (the shadow filter's nine taps even with shadows off), so each combination is its own program.
 // DETAIL is the surface detail (hemisphere ambient, point lights), GLOSS its highlights (a chalky surface
-// has none worth their cost), NORMALMAP its normal map,
+// has none worth their cost), POINTS the point lights (only while there are any), NORMALMAP its normal map,
 // POST the tone mapping and the glow the bloom reads.
 enum LitVariant : unsigned {
     kLitShadows = 1, kLitFog = 2, kLitUnlit = 4, kLitSkinned = 8, kLitDetail = 16, kLitNormalMap = 32, kLitPost = 64,
-    kLitGloss = 128, kLitVariants = 256
+    kLitGloss = 128, kLitTwoTaps = 256, kLitPoints = 512, kLitVariants = 1024
 };
 
 std::string litDefines(unsigned variant) {
@@ -542,7 +547,8 @@ std::string litDefines(unsigned variant) {
     if (variant & kLitNormalMap) d += "#define NORMALMAP\n";
     if (variant & kLitPost) d += "#define POST\n";
     if (variant & kLitGloss) d += "#define GLOSS\n";
-    if (getenv("ZEN_EXP") && strstr(getenv("ZEN_EXP"), "shadow2")) d += "#define SHADOWLITE\n";
+    if (variant & kLitTwoTaps) d += "#define TWO_TAPS\n";
+    if (variant & kLitPoints) d += "#define POINTS\n";
     return d;
 }
 
@@ -645,6 +651,14 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         makeCloudTexture();
+        glGenSamplers(2, nearestLevel_);
+        for (int i = 0; i < 2; ++i) {
+            glSamplerParameteri(nearestLevel_[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            glSamplerParameteri(nearestLevel_[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            const GLint wrap = i == 0 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+            glSamplerParameteri(nearestLevel_[i], GL_TEXTURE_WRAP_S, wrap);
+            glSamplerParameteri(nearestLevel_[i], GL_TEXTURE_WRAP_T, wrap);
+        }
 
         makeDynamic(lineVao_, lineVbo_, lineIbo_);
         glBindVertexArray(lineVao_);
@@ -673,6 +687,7 @@ public:
         for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
         glDeleteTextures(1, &white_);
         glDeleteTextures(1, &clouds_);
+        glDeleteSamplers(2, nearestLevel_);
         for (Target& t : bloom_) t.destroy();
         if (shadowTex_) glDeleteTextures(1, &shadowTex_);
         if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
@@ -728,10 +743,8 @@ public:
         glDisable(GL_BLEND);
         glActiveTexture(GL_TEXTURE0);
         glBindVertexArray(emptyVao_);
-        static const char* EXP = getenv("ZEN_EXP");
-        const bool bloom = frame.quality.postEffects && !frame.cameras.empty() && !(EXP && strstr(EXP, "nobloom"));
-        if (bloom && !(EXP && strstr(EXP, "nopasses"))) drawBloom(picture, size);
-        else if (bloom) { bloom_[2].ensure(glm::max(size / 8, ivec2(1)), 1, false); }
+        const bool bloom = frame.quality.postEffects && !frame.cameras.empty();
+        if (bloom) drawBloom(picture, size);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, frame.screen.x, frame.screen.y);
         Program& present = bloom ? bloomPresent_ : present_;
@@ -740,14 +753,9 @@ public:
         present.set("uPicture", 0);
         if (bloom) {
             present.set("uBloom", 1);
-            present.set("uBloomStrength", EXP && strstr(EXP, "nocomp") ? 0.0f : 0.9f);
-            if (EXP && strstr(EXP, "nearest")) {
-                glBindTexture(GL_TEXTURE_2D, bloom_[2].colorTexture);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            }
+            present.set("uBloomStrength", 0.9f);
             glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, bloom_[2].colorTexture);
+            glBindTexture(GL_TEXTURE_2D, bloom_[0].colorTexture);
             glActiveTexture(GL_TEXTURE0);
         }
         glBindTexture(GL_TEXTURE_2D, picture);
@@ -1012,16 +1020,6 @@ private:
 
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        {
-            static const char* EXP = getenv("ZEN_EXP");
-            static GLuint sampler = 0;
-            if (EXP && strstr(EXP, "bilinear") && !sampler) {
-                glGenSamplers(1, &sampler);
-                glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-                glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            }
-            glBindSampler(0, sampler);
-        }
         for (const DrawItem& d : pass.opaque) drawItem(d, shadows);
         if (pass.clear == CameraClear::Skybox) {
             drawSky(pass);
@@ -1048,6 +1046,10 @@ private:
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
+        if (boundSampler_) {
+            glBindSampler(0, 0);
+            boundSampler_ = 0;
+        }
         if (!pass.lineIndices.empty()) drawLines(frame, pass);
     }
 
@@ -1055,7 +1057,13 @@ private:
     // the pass (a program keeps its uniforms, so later draws of the pass set only their own).
     Program& useLit(unsigned variant) {
         Program& p = lit_[variant];
-        if (!p.created()) p.create(kLitVertex, kLitFragment, "lit", litDefines(variant).c_str());
+        if (!p.created()) {
+            p.create(kLitVertex, kLitFragment, "lit", litDefines(variant).c_str());
+            // Its twin with point lights is made now, while a scene loads, not at the first muzzle flash.
+            const unsigned twin = variant ^ kLitPoints;
+            if ((variant & kLitDetail) && !lit_[twin].created())
+                lit_[twin].create(kLitVertex, kLitFragment, "lit", litDefines(twin).c_str());
+        }
         if (&p != current_) {
             glUseProgram(p.id());
             current_ = &p;
@@ -1083,20 +1091,25 @@ private:
             const vec3 sun = frame.hasLight ? vec3(frame.lightColor) : vec3(0);
             p.set("uAmbientSky", ambient * 1.08f);
             p.set("uAmbientGround", ambient * 0.5f + sun * 0.07f);
-            const int n = static_cast<int>(std::min<size_t>(frame.pointLights.size(), kMaxPointLights));
+        }
+        if (variant & kLitPoints) {
+            static_assert(kMaxPointLights == 4, "the lit shader lights four");
+            const size_t n = std::min<size_t>(frame.pointLights.size(), kMaxPointLights);
             vec4 positions[kMaxPointLights];
             vec3 colors[kMaxPointLights];
-            for (int i = 0; i < n; ++i) {
-                const PointLightDesc& l = frame.pointLights[static_cast<size_t>(i)];
-                const float range = std::max(l.range, 1e-3f);
-                positions[i] = vec4(l.position, 1.0f / (range * range));
-                colors[i] = vec3(l.color);
+            for (size_t i = 0; i < kMaxPointLights; ++i) {
+                if (i < n) {
+                    const PointLightDesc& l = frame.pointLights[i];
+                    const float range = std::max(l.range, 1e-3f);
+                    positions[i] = vec4(l.position, 1.0f / (range * range));
+                    colors[i] = vec3(l.color);
+                } else {
+                    positions[i] = vec4(0, 0, 0, 1e6f);
+                    colors[i] = vec3(0);
+                }
             }
-            p.set("uPointCount", n);
-            if (n > 0) {
-                glUniform4fv(p.at("uPointPosition"), n, &positions[0].x);
-                glUniform3fv(p.at("uPointColor"), n, &colors[0].x);
-            }
+            glUniform4fv(p.at("uPointPosition"), kMaxPointLights, &positions[0].x);
+            glUniform3fv(p.at("uPointColor"), kMaxPointLights, &colors[0].x);
         }
         if (variant & kLitNormalMap) p.set("uNormalMap", 2);
         if (variant & kLitPost) p.set("uExposure", std::max(rs.exposure, 0.0f));
@@ -1108,15 +1121,14 @@ private:
         if (!g.count) return;
         const Material& m = *d.material;
         const bool skinned = d.bones && d.boneCount > 0 && g.skinVbo;
-        QualityLevel q = frame_->quality;
-        static const char* EXP = getenv("ZEN_EXP");
-        if (EXP && strstr(EXP, "nodetail")) q.detail = false;
-        if (EXP && strstr(EXP, "nopost")) q.postEffects = false;
+        const QualityLevel& q = frame_->quality;
         const bool detail = q.detail && !m.unlit;
-        const unsigned variant = (m.unlit ? kLitUnlit : (shadows && d.receiveShadows ? kLitShadows : 0u)) |
+        const bool shadowed = !m.unlit && shadows && d.receiveShadows;
+        const unsigned variant = (shadowed ? kLitShadows | (q.softShadows ? 0u : kLitTwoTaps) : 0u) | (m.unlit ? kLitUnlit : 0u) |
                                  (fog_ ? kLitFog : 0u) | (skinned ? kLitSkinned : 0u) | (detail ? kLitDetail : 0u) |
                                  (detail && m.normalTexture ? kLitNormalMap : 0u) | (q.postEffects ? kLitPost : 0u) |
-                                 (detail && (m.roughness < kChalky || m.metallic > 0) ? kLitGloss : 0u);
+                                 (detail && (m.roughness < kChalky || m.metallic > 0) ? kLitGloss : 0u) |
+                                 (detail && !frame_->pointLights.empty() ? kLitPoints : 0u);
         Program& lit = useLit(variant);
         if (detail) {
             const float r = math::clamp(m.roughness, 0.12f, 1.0f), metal = math::clamp01(m.metallic);
@@ -1140,6 +1152,15 @@ private:
         lit.set("uColor", m.color);
         lit.set("uEmission", vec3(m.emission));
         glBindTexture(GL_TEXTURE_2D, m.mainTexture ? texture(*m.mainTexture) : white_);
+        // Without trilinear filtering a mipmapped texture is read from its nearest level: half the texel
+        // reads on the surfaces that cover the screen.
+        const Texture* t = m.mainTexture.get();
+        const GLuint sampler = !q.trilinear && t && t->mipmaps && t->filter == TextureFilter::Linear
+                                   ? nearestLevel_[t->wrap == TextureWrap::Repeat ? 0 : 1] : 0;
+        if (sampler != boundSampler_) {
+            glBindSampler(0, sampler);
+            boundSampler_ = sampler;
+        }
         // A mirroring scale turns the winding around.
         const bool mirrored = glm::determinant(mat3(d.model)) < 0;
         if (mirrored) glFrontFace(GL_CCW);
@@ -1200,35 +1221,29 @@ private:
         glDepthMask(GL_TRUE);
     }
 
-    // The bright pass at a quarter of the picture's size, a blur across that halves it again, and one
-    // down; the glow is read from the last.
+    // The bright pass straight to an eighth of the picture's size, then a blur across and one down.
     void drawBloom(GLuint picture, ivec2 size) {
-        const ivec2 quarter = glm::max(size / 4, ivec2(1)), eighth = glm::max(size / 8, ivec2(1));
-        bloom_[0].ensure(quarter, 1, false);
-        bloom_[1].ensure(eighth, 1, false);
-        bloom_[2].ensure(eighth, 1, false);
+        const ivec2 eighth = glm::max(size / 8, ivec2(1));
+        for (Target& t : bloom_) t.ensure(eighth, 1, false);
         if (!bright_.created()) {
             bright_.create(kPresentVertex, kBrightFragment, "bloom bright pass");
             blur_.create(kPresentVertex, kBlurFragment, "bloom blur");
         }
-        glViewport(0, 0, quarter.x, quarter.y);
+        glViewport(0, 0, eighth.x, eighth.y);
         glBindFramebuffer(GL_FRAMEBUFFER, bloom_[0].fbo);
         glUseProgram(bright_.id());
         bright_.set("uPicture", 0);
-        bright_.set("uTexel", vec2(1.0f) / vec2(size));
+        bright_.set("uTexel", vec2(2.0f) / vec2(size));
         glBindTexture(GL_TEXTURE_2D, picture);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        glViewport(0, 0, eighth.x, eighth.y);
         glUseProgram(blur_.id());
         blur_.set("uPicture", 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, bloom_[1].fbo);
-        blur_.set("uStep", vec2(2.0f / static_cast<float>(quarter.x), 0));
-        glBindTexture(GL_TEXTURE_2D, bloom_[0].colorTexture);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindFramebuffer(GL_FRAMEBUFFER, bloom_[2].fbo);
-        blur_.set("uStep", vec2(0, 1.0f / static_cast<float>(eighth.y)));
-        glBindTexture(GL_TEXTURE_2D, bloom_[1].colorTexture);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        for (int i = 0; i < 2; ++i) {
+            glBindFramebuffer(GL_FRAMEBUFFER, bloom_[1 - i].fbo);
+            blur_.set("uStep", i == 0 ? vec2(1.0f / static_cast<float>(eighth.x), 0) : vec2(0, 1.0f / static_cast<float>(eighth.y)));
+            glBindTexture(GL_TEXTURE_2D, bloom_[i].colorTexture);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
     }
 
     // A small tiling texture of two octaves of value noise, made once: the sky's clouds.
@@ -1302,8 +1317,9 @@ private:
     bool fog_ = false;
     bool shadowsOn_ = false;
     bool blending_ = false;
+    GLuint nearestLevel_[2] = {0, 0}, boundSampler_ = 0;  // repeating, clamped
     GLuint clouds_ = 0;
-    Target bloom_[3];
+    Target bloom_[2];
     GLuint emptyVao_ = 0, white_ = 0;
     GLuint lineVao_ = 0, lineVbo_ = 0, lineIbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;

@@ -165,9 +165,13 @@ void Light::onDisable() { RenderSystem::of(world()).remove(*this); }
 
 const std::vector<QualityLevel>& QualitySettings::levels() {
     static const std::vector<QualityLevel> table = {
-        {"Very Low", 0, 0, 1, 0.6f, false, false},    {"Low", 512, 30, 1, 0.7f, false, false},
-        {"Medium", 1024, 40, 1, 0.8f, true, false},   {"High", 1024, 60, 2, 0.9f, true, true},
-        {"Very High", 2048, 80, 4, 1.0f, true, true}, {"Ultra", 4096, 100, 4, 1.0f, true, true},
+        // name, shadow map, its reach, anti-aliasing, resolution, detail, post effects, soft shadows, trilinear
+        {"Very Low", 0, 0, 1, 0.6f, false, false, false, false},
+        {"Low", 512, 30, 1, 0.7f, false, false, false, false},
+        {"Medium", 1024, 40, 1, 0.8f, true, false, true, false},
+        {"High", 1024, 60, 2, 0.85f, true, true, false, false},
+        {"Very High", 2048, 80, 4, 1.0f, true, true, true, true},
+        {"Ultra", 4096, 100, 4, 1.0f, true, true, true, true},
     };
     return table;
 }
