@@ -362,36 +362,24 @@ void main() {
 }
 )";
 
-// Bloom at an eighth of the picture's width and height. The bright pass weighs each pixel by its glow
-// (the alpha the lit and sky shaders wrote: emission, highlights, the sun, additive effects), so lit
-// walls stay as they are and only what shines spreads; four filtered taps read each block of eight by
-// eight pixels, two by two at each corner of its middle.
-constexpr const char* kBrightFragment = R"(
+// Bloom in one pass at an eighth of the picture's width and height: each pixel weighs what it covers
+// by its glow (the alpha the lit and sky shaders wrote: emission, highlights, the sun, additive effects),
+// so lit walls stay as they are and only what shines spreads. Nine filtered taps, three by three and six
+// pixels apart, blurred with weights 1 2 1; the present pass's filtering smooths the rest. One pass, not
+// a bright pass and two blurs: a software rasterizer waits for its threads at every change of target.
+constexpr const char* kBloomFragment = R"(
 in vec2 vUv;
 uniform sampler2D uPicture;
 uniform vec2 uTexel;  // of the picture
 out vec4 fragColor;
 void main() {
     vec3 sum = vec3(0.0);
-    for (int i = 0; i < 4; ++i) {
-        vec2 o = (vec2(float(i & 1), float(i >> 1)) * 2.0 - 1.0) * uTexel;
-        vec4 c = texture(uPicture, vUv + o);
-        sum += c.rgb * c.a;
-    }
-    fragColor = vec4(sum * 0.25, 1.0);
-}
-)";
-
-// One direction of a five-tap binomial blur, read as three filtered taps.
-constexpr const char* kBlurFragment = R"(
-in vec2 vUv;
-uniform sampler2D uPicture;
-uniform vec2 uStep;  // a texel along the blur's direction
-out vec4 fragColor;
-void main() {
-    vec3 c = texture(uPicture, vUv).rgb * 0.375;
-    c += (texture(uPicture, vUv + uStep * 1.2).rgb + texture(uPicture, vUv - uStep * 1.2).rgb) * 0.3125;
-    fragColor = vec4(c, 1.0);
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) {
+            vec4 c = texture(uPicture, vUv + vec2(float(x), float(y)) * (6.0 * uTexel));
+            sum += c.rgb * (c.a * float((2 - x * x) * (2 - y * y)));
+        }
+    fragColor = vec4(sum / 16.0, 1.0);
 }
 )";
 
@@ -688,7 +676,7 @@ public:
         glDeleteTextures(1, &white_);
         glDeleteTextures(1, &clouds_);
         glDeleteSamplers(2, nearestLevel_);
-        for (Target& t : bloom_) t.destroy();
+        bloom_.destroy();
         if (shadowTex_) glDeleteTextures(1, &shadowTex_);
         if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
         scene_.destroy();
@@ -697,7 +685,7 @@ public:
         for (GLuint* a : {&lineVao_, &uiVao_, &emptyVao_}) glDeleteVertexArrays(1, a);
         for (Program& p : lit_) p.destroy();
         for (Program& p : sky_) p.destroy();
-        for (Program* p : {&depth_, &skinnedDepth_, &line_, &ui_, &present_, &bloomPresent_, &bright_, &blur_}) p->destroy();
+        for (Program* p : {&depth_, &skinnedDepth_, &line_, &ui_, &present_, &bloomPresent_, &bloomPass_}) p->destroy();
     }
 
     std::string name() const override { return "OpenGL"; }
@@ -753,9 +741,9 @@ public:
         present.set("uPicture", 0);
         if (bloom) {
             present.set("uBloom", 1);
-            present.set("uBloomStrength", 0.9f);
+            present.set("uBloomStrength", 1.3f);
             glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, bloom_[0].colorTexture);
+            glBindTexture(GL_TEXTURE_2D, bloom_.colorTexture);
             glActiveTexture(GL_TEXTURE0);
         }
         glBindTexture(GL_TEXTURE_2D, picture);
@@ -1221,29 +1209,17 @@ private:
         glDepthMask(GL_TRUE);
     }
 
-    // The bright pass straight to an eighth of the picture's size, then a blur across and one down.
     void drawBloom(GLuint picture, ivec2 size) {
         const ivec2 eighth = glm::max(size / 8, ivec2(1));
-        for (Target& t : bloom_) t.ensure(eighth, 1, false);
-        if (!bright_.created()) {
-            bright_.create(kPresentVertex, kBrightFragment, "bloom bright pass");
-            blur_.create(kPresentVertex, kBlurFragment, "bloom blur");
-        }
+        bloom_.ensure(eighth, 1, false);
+        if (!bloomPass_.created()) bloomPass_.create(kPresentVertex, kBloomFragment, "bloom");
         glViewport(0, 0, eighth.x, eighth.y);
-        glBindFramebuffer(GL_FRAMEBUFFER, bloom_[0].fbo);
-        glUseProgram(bright_.id());
-        bright_.set("uPicture", 0);
-        bright_.set("uTexel", vec2(2.0f) / vec2(size));
+        glBindFramebuffer(GL_FRAMEBUFFER, bloom_.fbo);
+        glUseProgram(bloomPass_.id());
+        bloomPass_.set("uPicture", 0);
+        bloomPass_.set("uTexel", vec2(1.0f) / vec2(size));
         glBindTexture(GL_TEXTURE_2D, picture);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        glUseProgram(blur_.id());
-        blur_.set("uPicture", 0);
-        for (int i = 0; i < 2; ++i) {
-            glBindFramebuffer(GL_FRAMEBUFFER, bloom_[1 - i].fbo);
-            blur_.set("uStep", i == 0 ? vec2(1.0f / static_cast<float>(eighth.x), 0) : vec2(0, 1.0f / static_cast<float>(eighth.y)));
-            glBindTexture(GL_TEXTURE_2D, bloom_[i].colorTexture);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-        }
     }
 
     // A small tiling texture of two octaves of value noise, made once: the sky's clouds.
@@ -1308,7 +1284,7 @@ private:
     }
 
     // The sky comes plain or with its sun and haze (1), tone-mapped (2), with clouds (4).
-    Program lit_[kLitVariants], sky_[8], depth_, skinnedDepth_, line_, ui_, present_, bloomPresent_, bright_, blur_;
+    Program lit_[kLitVariants], sky_[8], depth_, skinnedDepth_, line_, ui_, present_, bloomPresent_, bloomPass_;
     // The camera pass being drawn, for the lit programs' shared uniforms.
     uint64_t passSerial_ = 0;
     const FrameDesc* frame_ = nullptr;
@@ -1319,7 +1295,7 @@ private:
     bool blending_ = false;
     GLuint nearestLevel_[2] = {0, 0}, boundSampler_ = 0;  // repeating, clamped
     GLuint clouds_ = 0;
-    Target bloom_[2];
+    Target bloom_;
     GLuint emptyVao_ = 0, white_ = 0;
     GLuint lineVao_ = 0, lineVbo_ = 0, lineIbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
