@@ -71,6 +71,7 @@ struct FrameDesc {
     QualityLevel quality;
     int antiAliasing = 1;
     RenderSettings settings;
+    double time = 0;  // unscaled seconds since the world started (the clouds drift with it)
     bool hasLight = false;
     vec3 lightDirection{0, -1, 0};  // the way the light travels
     Color lightColor{1};

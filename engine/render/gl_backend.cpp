@@ -7,6 +7,8 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -80,6 +82,26 @@ uniform float uShadowTexel;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
+#ifdef DETAIL
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+// Normalized Blinn-Phong from the roughness, worked out per material: the exponent, the highlight's
+// scale (the normalisation that keeps a rough surface's wide highlight as much light as a smooth one's
+// sharp one), how metallic it is, and how much of the sky a metal shows.
+uniform vec4 uSurface;
+#endif
+#ifdef POINTS
+uniform vec4 uPointPosition[4];  // w: 1 / range^2
+uniform vec3 uPointColor[4];
+#endif
+#ifdef NORMALMAP
+uniform sampler2D uNormalMap;
+uniform float uNormalStrength;
+#endif
+#ifdef POST
+uniform float uExposure;
+uniform float uOpaque;  // 1: the alpha written is the glow the bloom picks up; 0: the blend's alpha
+#endif
 out vec4 fragColor;
 
 #ifdef SHADOWS
@@ -90,6 +112,12 @@ float shadowFactor(float ndl) {
     // Four filtered taps half a texel and a bit off the centre: each compares four texels, so the
     // edge is as soft as the nine single taps it replaces, for under half the texture reads.
     float lit = 0.0;
+#ifdef TWO_TAPS
+    // The cheaper levels: two taps across the diagonal, eight texels.
+    lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.25) * (1.5 * uShadowTexel), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.25) * (1.5 * uShadowTexel), p.z));
+    return mix(1.0, lit / 2.0, uShadowStrength);
+#endif
     for (int x = 0; x <= 1; ++x)
         for (int y = 0; y <= 1; ++y)
             lit += texture(uShadowMap, vec3(p.xy + (vec2(float(x), float(y)) - 0.5) * (1.5 * uShadowTexel), p.z));
@@ -97,28 +125,113 @@ float shadowFactor(float ndl) {
 }
 #endif
 
+#ifdef NORMALMAP
+// The meshes carry no tangents: the frame comes from how the position and the texture coordinates change
+// across the screen (a cotangent frame), which also follows mirrored and stretched mappings.
+vec3 detailNormal(vec3 n) {
+    vec3 dp1 = dFdx(vWorld), dp2 = dFdy(vWorld);
+    vec2 duv1 = dFdx(vUv), duv2 = dFdy(vUv);
+    vec3 dp2perp = cross(dp2, n), dp1perp = cross(n, dp1);
+    vec3 t = dp2perp * duv1.x + dp1perp * duv2.x;
+    vec3 b = dp2perp * duv1.y + dp1perp * duv2.y;
+    // The determinant's sign: the world is left-handed and the mapping may be mirrored.
+    float s = dot(dp1, dp2perp) < 0.0 ? -1.0 : 1.0;
+    float scale = s * inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-20));
+    vec3 m = texture(uNormalMap, vUv).xyz * 2.0 - 1.0;
+    m.xy *= uNormalStrength;
+    return normalize(t * (m.x * scale) + b * (m.y * scale) + n * max(m.z, 0.05));
+}
+#endif
+
+#ifdef DETAIL
+// The highlight's falloff, cos^power, as a division instead of a power (Schlick's approximation).
+float lobe(float c) {
+    c = max(c, 0.0);
+    return c / (uSurface.x - uSurface.x * c + c);
+}
+#endif
+
+#ifdef POST
+// A filmic shoulder: the picture as authored up to 0.7, brighter light rolled off towards white instead
+// of clipping, so highlights and flashes keep their colour.
+vec3 toneMap(vec3 x) {
+    x *= uExposure;
+    vec3 t = max(x - 0.7, 0.0) * 3.333;
+    return min(x, 0.7) + 0.3 * t / (1.0 + t);
+}
+#endif
+
 void main() {
     vec4 albedo = texture(uTexture, vUv) * uColor * vColor;
     vec3 rgb = albedo.rgb;
+    float glow = 0.0;
 #ifndef UNLIT
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
+#ifdef NORMALMAP
+    n = detailNormal(n);
+#endif
     float ndl = max(dot(n, -uLightDirection), 0.0);
 #ifdef SHADOWS
     float shadow = ndl > 0.0 ? shadowFactor(ndl) : 1.0;
 #else
     float shadow = 1.0;
 #endif
+#ifdef DETAIL
+    // Cool sky light from above, the warm ground's bounce from below.
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 diffuse = albedo.rgb * (1.0 - uSurface.z);
+    vec3 f0 = mix(vec3(0.04), albedo.rgb, uSurface.z);
+    // The vertex colour's darkest corners are baked occlusion: the ambient takes it whole, the sun only
+    // in part (its light reaches into corners the sky does not). Its brightest channel stands for it.
+    float occlusion = clamp(max(vColor.r, max(vColor.g, vColor.b)), 0.7, 1.0);
+    float sunOcclusion = 1.5 - 0.5 * occlusion;  // undoes a third of it
+    vec3 sun = uLightColor * (ndl * shadow);
+#ifdef GLOSS
+    vec3 v = normalize(uCameraPosition - vWorld);
+    vec3 shine = f0 * (uSurface.y * lobe(dot(n, normalize(v - uLightDirection)))) * sun;
+#else
+    vec3 shine = vec3(0.0);
+#endif
+    // A metal shows the sky in its own colour.
+    rgb = ambient * (diffuse + f0 * uSurface.w) + diffuse * sun * sunOcclusion + shine;
+#ifdef POINTS
+    // A fixed count: a loop to a uniform's count costs a software rasterizer dearly even when it is zero.
+    // The lights left over are black and have no reach.
+    for (int i = 0; i < 4; ++i) {
+        vec3 d = uPointPosition[i].xyz - vWorld;
+        float d2 = dot(d, d);
+        float fade = clamp(1.0 - d2 * uPointPosition[i].w, 0.0, 1.0);
+        vec3 l = d * inversesqrt(max(d2, 1e-4));
+        float pndl = max(dot(n, l), 0.0);
+#ifdef GLOSS
+        vec3 lit = diffuse + f0 * (uSurface.y * lobe(dot(n, normalize(v + l))));
+#else
+        vec3 lit = diffuse;
+#endif
+        rgb += lit * uPointColor[i] * (pndl * fade * fade);
+    }
+#endif
+    glow = max(dot(shine, vec3(0.3, 0.5, 0.2)) - 0.6, 0.0);
+#else
     // Sky light from above, a darker bounce from below: flat faces stay readable in the shade.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
     rgb = albedo.rgb * (ambient + uLightColor * ndl * shadow);
 #endif
+#endif
     rgb += uEmission;
+    glow += dot(uEmission, vec3(0.3, 0.5, 0.2)) * 1.5;
 #ifdef FOG
     float d = uFogDensity * length(vWorld - uCameraPosition);
-    rgb = mix(uFogColor, rgb, clamp(exp(-d * d), 0.0, 1.0));
+    float seen = clamp(exp(-d * d), 0.0, 1.0);
+    rgb = mix(uFogColor, rgb, seen);
+    glow *= seen;
 #endif
+#ifdef POST
+    fragColor = vec4(toneMap(rgb), mix(albedo.a, clamp(glow, 0.0, 1.0), uOpaque));
+#else
     fragColor = vec4(rgb, albedo.a);
+#endif
 }
 )";
 
@@ -162,6 +275,25 @@ uniform mat4 uInverseViewProjection;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+#ifdef FEATURES
+#ifdef CLOUDS
+uniform sampler2D uClouds;
+#endif
+uniform vec3 uSunDirection;  // towards the sun
+uniform vec3 uSunColor;
+uniform vec4 uSun;           // cos of the disc's radius, the glow, the haze, the cloud cover
+uniform vec3 uHazeColor;
+uniform vec3 uCloudColor;
+uniform vec3 uCloudMove;     // 1 / scale, then the drift
+#endif
+#ifdef POST
+uniform float uExposure;
+vec3 toneMap(vec3 x) {
+    x *= uExposure;
+    vec3 t = max(x - 0.7, 0.0) * 3.333;
+    return min(x, 0.7) + 0.3 * t / (1.0 + t);
+}
+#endif
 out vec4 fragColor;
 void main() {
     vec4 a = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
@@ -169,7 +301,35 @@ void main() {
     vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
     vec3 sky = mix(uHorizon, uTop, pow(clamp(dir.y, 0.0, 1.0), 0.55));
     vec3 rgb = dir.y >= 0.0 ? sky : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
-    fragColor = vec4(rgb, 1.0);
+    float glow = 0.0;
+#ifdef FEATURES
+    float towards = dot(dir, uSunDirection);
+    float up = max(dir.y, 0.0);
+    // The glow widens near the horizon, where the light crosses more air.
+    float halo = uSun.y * (0.35 * pow(max(towards, 0.0), 6.0) + 0.65 * pow(max(towards, 0.0), 48.0));
+    float disc = smoothstep(uSun.x - 0.00025, uSun.x + 0.00025, towards) * step(0.0, dir.y + 0.01);
+    rgb += uSunColor * halo;
+#ifdef CLOUDS
+    // Clouds on a dome: the ray meets a flat layer, which brings them together towards the horizon.
+    vec2 p = dir.xz / (up + 0.12) * uCloudMove.x;
+    float n = texture(uClouds, p * 0.35 + uCloudMove.yz).r * 0.65 + texture(uClouds, p * 0.9 - uCloudMove.zy * 1.7).r * 0.35;
+    n = clamp(n * 2.2 - 0.6, 0.0, 1.0);  // the noise's middle stretched over the whole range
+    float cover = smoothstep(0.9 - uSun.w, 1.15 - uSun.w, n) * smoothstep(0.0, 0.12, up);
+    // Their sunward edges catch the light, their bellies keep the cloud colour.
+    vec3 cloud = uCloudColor * (0.78 + 0.22 * n) + uSunColor * halo * 0.6;
+    rgb = mix(rgb + uSunColor * disc * 1.6, cloud, cover * 0.92);
+#else
+    float cover = 0.0;
+    rgb += uSunColor * disc * 1.6;
+#endif
+    glow = disc * (1.0 - cover) * 0.8 + halo * 0.15 * (1.0 - cover);
+    rgb = mix(rgb, uHazeColor, uSun.z * exp(-abs(dir.y) * 9.0));
+#endif
+#ifdef POST
+    fragColor = vec4(toneMap(rgb), clamp(glow, 0.0, 1.0));
+#else
+    fragColor = vec4(rgb, 0.0);
+#endif
 }
 )";
 
@@ -188,8 +348,39 @@ void main() {
 constexpr const char* kPresentFragment = R"(
 in vec2 vUv;
 uniform sampler2D uPicture;
+#ifdef BLOOM
+uniform sampler2D uBloom;
+uniform float uBloomStrength;
+#endif
 out vec4 fragColor;
-void main() { fragColor = vec4(texture(uPicture, vUv).rgb, 1.0); }
+void main() {
+    vec3 rgb = texture(uPicture, vUv).rgb;
+#ifdef BLOOM
+    rgb += texture(uBloom, vUv).rgb * uBloomStrength;
+#endif
+    fragColor = vec4(rgb, 1.0);
+}
+)";
+
+// Bloom in one pass at an eighth of the picture's width and height: each pixel weighs what it covers
+// by its glow (the alpha the lit and sky shaders wrote: emission, highlights, the sun, additive effects),
+// so lit walls stay as they are and only what shines spreads. Nine filtered taps, three by three and six
+// pixels apart, blurred with weights 1 2 1; the present pass's filtering smooths the rest. One pass, not
+// a bright pass and two blurs: a software rasterizer waits for its threads at every change of target.
+constexpr const char* kBloomFragment = R"(
+in vec2 vUv;
+uniform sampler2D uPicture;
+uniform vec2 uTexel;  // of the picture
+out vec4 fragColor;
+void main() {
+    vec3 sum = vec3(0.0);
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) {
+            vec4 c = texture(uPicture, vUv + vec2(float(x), float(y)) * (6.0 * uTexel));
+            sum += c.rgb * (c.a * float((2 - x * x) * (2 - y * y)));
+        }
+    fragColor = vec4(sum / 16.0, 1.0);
+}
 )";
 
 constexpr const char* kLineVertex = R"(
@@ -283,6 +474,9 @@ GLuint link(const char* vs, const char* fs, const char* defines, const char* wha
     return p;
 }
 
+// Rougher than this, a surface's highlight is too faint to see: it is drawn without one.
+constexpr float kChalky = 0.85f;
+
 // Uniform locations looked up once per program. They are keyed by the name's address: every name is a
 // literal of this file, and building a string key for each of a frame's thousands of uniform calls cost
 // more than the calls.
@@ -323,7 +517,13 @@ public:
 
 // The lit shader's variants. A software rasterizer runs both sides of a branch on a uniform for every
 // pixel (the shadow filter's nine taps even with shadows off), so each combination is its own program.
-enum LitVariant : unsigned { kLitShadows = 1, kLitFog = 2, kLitUnlit = 4, kLitSkinned = 8, kLitVariants = 16 };
+// DETAIL is the surface detail (hemisphere ambient, point lights), GLOSS its highlights (a chalky surface
+// has none worth their cost), POINTS the point lights (only while there are any), NORMALMAP its normal map,
+// POST the tone mapping and the glow the bloom reads.
+enum LitVariant : unsigned {
+    kLitShadows = 1, kLitFog = 2, kLitUnlit = 4, kLitSkinned = 8, kLitDetail = 16, kLitNormalMap = 32, kLitPost = 64,
+    kLitGloss = 128, kLitTwoTaps = 256, kLitPoints = 512, kLitVariants = 1024
+};
 
 std::string litDefines(unsigned variant) {
     std::string d;
@@ -331,6 +531,12 @@ std::string litDefines(unsigned variant) {
     if (variant & kLitFog) d += "#define FOG\n";
     if (variant & kLitUnlit) d += "#define UNLIT\n";
     if (variant & kLitSkinned) d += "#define SKINNED\n";
+    if (variant & kLitDetail) d += "#define DETAIL\n";
+    if (variant & kLitNormalMap) d += "#define NORMALMAP\n";
+    if (variant & kLitPost) d += "#define POST\n";
+    if (variant & kLitGloss) d += "#define GLOSS\n";
+    if (variant & kLitTwoTaps) d += "#define TWO_TAPS\n";
+    if (variant & kLitPoints) d += "#define POINTS\n";
     return d;
 }
 
@@ -402,7 +608,7 @@ public:
     GlBackend() {
         depth_.create(kDepthVertex, kDepthFragment, "shadow");
         skinnedDepth_.create(kDepthVertex, kDepthFragment, "skinned shadow", "#define SKINNED\n");
-        sky_.create(kSkyVertex, kSkyFragment, "sky");
+        sky_[0].create(kSkyVertex, kSkyFragment, "sky");
         line_.create(kLineVertex, kLineFragment, "line");
         present_.create(kPresentVertex, kPresentFragment, "present");
         ui_.create(kUiVertex, kUiFragment, "UI");
@@ -432,6 +638,15 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        makeCloudTexture();
+        glGenSamplers(2, nearestLevel_);
+        for (int i = 0; i < 2; ++i) {
+            glSamplerParameteri(nearestLevel_[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            glSamplerParameteri(nearestLevel_[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            const GLint wrap = i == 0 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+            glSamplerParameteri(nearestLevel_[i], GL_TEXTURE_WRAP_S, wrap);
+            glSamplerParameteri(nearestLevel_[i], GL_TEXTURE_WRAP_T, wrap);
+        }
 
         makeDynamic(lineVao_, lineVbo_, lineIbo_);
         glBindVertexArray(lineVao_);
@@ -459,6 +674,9 @@ public:
         for (auto& [id, m] : meshes_) freeMesh(m);
         for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
         glDeleteTextures(1, &white_);
+        glDeleteTextures(1, &clouds_);
+        glDeleteSamplers(2, nearestLevel_);
+        bloom_.destroy();
         if (shadowTex_) glDeleteTextures(1, &shadowTex_);
         if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
         scene_.destroy();
@@ -466,7 +684,8 @@ public:
         for (GLuint* b : {&lineVbo_, &lineIbo_, &uiVbo_, &uiIbo_}) glDeleteBuffers(1, b);
         for (GLuint* a : {&lineVao_, &uiVao_, &emptyVao_}) glDeleteVertexArrays(1, a);
         for (Program& p : lit_) p.destroy();
-        for (Program* p : {&depth_, &skinnedDepth_, &sky_, &line_, &ui_, &present_}) p->destroy();
+        for (Program& p : sky_) p.destroy();
+        for (Program* p : {&depth_, &skinnedDepth_, &line_, &ui_, &present_, &bloomPresent_, &bloomPass_}) p->destroy();
     }
 
     std::string name() const override { return "OpenGL"; }
@@ -493,7 +712,7 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
         glViewport(0, 0, size.x, size.y);
         if (frame.cameras.empty()) {
-            glClearColor(0, 0, 0, 1);
+            glClearColor(0, 0, 0, 0);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
         for (const CameraPass& pass : frame.cameras) drawCamera(frame, pass, shadows);
@@ -507,16 +726,27 @@ public:
             glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             picture = resolve_.colorTexture;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, frame.screen.x, frame.screen.y);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
-        glUseProgram(present_.id());
-        present_.set("uPicture", 0);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, picture);
         glBindVertexArray(emptyVao_);
+        const bool bloom = frame.quality.postEffects && !frame.cameras.empty();
+        if (bloom) drawBloom(picture, size);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, frame.screen.x, frame.screen.y);
+        Program& present = bloom ? bloomPresent_ : present_;
+        if (bloom && !present.created()) present.create(kPresentVertex, kPresentFragment, "bloom present", "#define BLOOM\n");
+        glUseProgram(present.id());
+        present.set("uPicture", 0);
+        if (bloom) {
+            present.set("uBloom", 1);
+            present.set("uBloomStrength", 1.3f);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, bloom_.colorTexture);
+            glActiveTexture(GL_TEXTURE0);
+        }
+        glBindTexture(GL_TEXTURE_2D, picture);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
         glEnable(GL_DEPTH_TEST);
@@ -752,7 +982,8 @@ private:
     void drawCamera(const FrameDesc& frame, const CameraPass& pass, bool shadows) {
         switch (pass.clear) {
             case CameraClear::Color:
-                glClearColor(pass.background.r, pass.background.g, pass.background.b, 1);
+                // Alpha is the glow the bloom reads: none.
+                glClearColor(pass.background.r, pass.background.g, pass.background.b, 0);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 break;
             case CameraClear::Skybox:
@@ -784,11 +1015,28 @@ private:
         }
         if (!pass.transparent.empty()) {
             glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            for (const DrawItem& d : pass.transparent) drawItem(d, shadows);
+            // The picture's alpha is the glow: blended surfaces keep what is behind them, additive
+            // ones add theirs, so a flash blooms.
+            blending_ = true;
+            int additive = -1;
+            for (const DrawItem& d : pass.transparent) {
+                if (static_cast<int>(d.material->additive) != additive) {
+                    additive = d.material->additive;
+                    if (additive)
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
+                    else
+                        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+                }
+                drawItem(d, shadows);
+            }
+            blending_ = false;
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
+        }
+        if (boundSampler_) {
+            glBindSampler(0, 0);
+            boundSampler_ = 0;
         }
         if (!pass.lineIndices.empty()) drawLines(frame, pass);
     }
@@ -797,7 +1045,13 @@ private:
     // the pass (a program keeps its uniforms, so later draws of the pass set only their own).
     Program& useLit(unsigned variant) {
         Program& p = lit_[variant];
-        if (!p.created()) p.create(kLitVertex, kLitFragment, "lit", litDefines(variant).c_str());
+        if (!p.created()) {
+            p.create(kLitVertex, kLitFragment, "lit", litDefines(variant).c_str());
+            // Its twin with point lights is made now, while a scene loads, not at the first muzzle flash.
+            const unsigned twin = variant ^ kLitPoints;
+            if ((variant & kLitDetail) && !lit_[twin].created())
+                lit_[twin].create(kLitVertex, kLitFragment, "lit", litDefines(twin).c_str());
+        }
         if (&p != current_) {
             glUseProgram(p.id());
             current_ = &p;
@@ -818,6 +1072,35 @@ private:
         p.set("uFogDensity", std::max(rs.fogDensity, 0.0f));
         p.set("uTexture", 0);
         p.set("uShadowMap", 1);
+        if (variant & kLitDetail) {
+            // Hemisphere ambient round the scene's ambient: a little more from the sky, less from the
+            // ground, which gives back some of the sun's warmth.
+            const vec3 ambient(rs.ambientLight);
+            const vec3 sun = frame.hasLight ? vec3(frame.lightColor) : vec3(0);
+            p.set("uAmbientSky", ambient * 1.08f);
+            p.set("uAmbientGround", ambient * 0.5f + sun * 0.07f);
+        }
+        if (variant & kLitPoints) {
+            static_assert(kMaxPointLights == 4, "the lit shader lights four");
+            const size_t n = std::min<size_t>(frame.pointLights.size(), kMaxPointLights);
+            vec4 positions[kMaxPointLights];
+            vec3 colors[kMaxPointLights];
+            for (size_t i = 0; i < kMaxPointLights; ++i) {
+                if (i < n) {
+                    const PointLightDesc& l = frame.pointLights[i];
+                    const float range = std::max(l.range, 1e-3f);
+                    positions[i] = vec4(l.position, 1.0f / (range * range));
+                    colors[i] = vec3(l.color);
+                } else {
+                    positions[i] = vec4(0, 0, 0, 1e6f);
+                    colors[i] = vec3(0);
+                }
+            }
+            glUniform4fv(p.at("uPointPosition"), kMaxPointLights, &positions[0].x);
+            glUniform3fv(p.at("uPointColor"), kMaxPointLights, &colors[0].x);
+        }
+        if (variant & kLitNormalMap) p.set("uNormalMap", 2);
+        if (variant & kLitPost) p.set("uExposure", std::max(rs.exposure, 0.0f));
         return p;
     }
 
@@ -826,9 +1109,27 @@ private:
         if (!g.count) return;
         const Material& m = *d.material;
         const bool skinned = d.bones && d.boneCount > 0 && g.skinVbo;
-        const unsigned variant = (m.unlit ? kLitUnlit : (shadows && d.receiveShadows ? kLitShadows : 0u)) |
-                                 (fog_ ? kLitFog : 0u) | (skinned ? kLitSkinned : 0u);
+        const QualityLevel& q = frame_->quality;
+        const bool detail = q.detail && !m.unlit;
+        const bool shadowed = !m.unlit && shadows && d.receiveShadows;
+        const unsigned variant = (shadowed ? kLitShadows | (q.softShadows ? 0u : kLitTwoTaps) : 0u) | (m.unlit ? kLitUnlit : 0u) |
+                                 (fog_ ? kLitFog : 0u) | (skinned ? kLitSkinned : 0u) | (detail ? kLitDetail : 0u) |
+                                 (detail && m.normalTexture ? kLitNormalMap : 0u) | (q.postEffects ? kLitPost : 0u) |
+                                 (detail && (m.roughness < kChalky || m.metallic > 0) ? kLitGloss : 0u) |
+                                 (detail && !frame_->pointLights.empty() ? kLitPoints : 0u);
         Program& lit = useLit(variant);
+        if (detail) {
+            const float r = math::clamp(m.roughness, 0.12f, 1.0f), metal = math::clamp01(m.metallic);
+            const float power = std::max(2.0f / (r * r * r * r) - 2.0f, 1.0f);
+            lit.set("uSurface", vec4(power, (power + 8.0f) / (8.0f * math::pi), metal, metal * (1.0f - 0.6f * r)));
+        }
+        if (variant & kLitNormalMap) {
+            lit.set("uNormalStrength", m.normalStrength);
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, texture(*m.normalTexture));
+            glActiveTexture(GL_TEXTURE0);
+        }
+        if (variant & kLitPost) lit.set("uOpaque", blending_ ? 0.0f : 1.0f);
         if (skinned) {
             lit.set("uBones", d.bones, std::min(d.boneCount, kMaxBones));
         } else {
@@ -839,6 +1140,15 @@ private:
         lit.set("uColor", m.color);
         lit.set("uEmission", vec3(m.emission));
         glBindTexture(GL_TEXTURE_2D, m.mainTexture ? texture(*m.mainTexture) : white_);
+        // Without trilinear filtering a mipmapped texture is read from its nearest level: half the texel
+        // reads on the surfaces that cover the screen.
+        const Texture* t = m.mainTexture.get();
+        const GLuint sampler = !q.trilinear && t && t->mipmaps && t->filter == TextureFilter::Linear
+                                   ? nearestLevel_[t->wrap == TextureWrap::Repeat ? 0 : 1] : 0;
+        if (sampler != boundSampler_) {
+            glBindSampler(0, sampler);
+            boundSampler_ = sampler;
+        }
         // A mirroring scale turns the winding around.
         const bool mirrored = glm::determinant(mat3(d.model)) < 0;
         if (mirrored) glFrontFace(GL_CCW);
@@ -852,16 +1162,104 @@ private:
         glDepthMask(GL_FALSE);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_CULL_FACE);
-        glUseProgram(sky_.id());
-        sky_.set("uInverseViewProjection", glm::inverse(pass.viewProjection));
-        sky_.set("uTop", vec3(pass.skyTop));
-        sky_.set("uHorizon", vec3(pass.skyHorizon));
-        sky_.set("uGround", vec3(pass.ground));
+        const FrameDesc& frame = *frame_;
+        const RenderSettings& rs = frame.settings;
+        const bool sun = frame.hasLight && (rs.sunSize > 0 || rs.sunGlow > 0);
+        const bool features = sun || rs.haze > 0 || rs.cloudCover > 0;
+        const bool post = frame.quality.postEffects;
+        // The clouds are surface detail: the levels without it leave them out.
+        const bool clouds = features && rs.cloudCover > 0 && frame.quality.detail;
+        Program& sky = sky_[(features ? 1 : 0) | (post ? 2 : 0) | (clouds ? 4 : 0)];
+        if (!sky.created()) {
+            std::string defines = features ? "#define FEATURES\n" : "";
+            if (post) defines += "#define POST\n";
+            if (clouds) defines += "#define CLOUDS\n";
+            sky.create(kSkyVertex, kSkyFragment, "sky", defines.c_str());
+        }
+        glUseProgram(sky.id());
+        sky.set("uInverseViewProjection", glm::inverse(pass.viewProjection));
+        sky.set("uTop", vec3(pass.skyTop));
+        sky.set("uHorizon", vec3(pass.skyHorizon));
+        sky.set("uGround", vec3(pass.ground));
+        if (post) sky.set("uExposure", std::max(rs.exposure, 0.0f));
+        if (features) {
+            const float radius = math::clamp(rs.sunSize, 0.0f, 20.0f) * math::deg2rad;
+            sky.set("uSunDirection", -math::normalizeSafe(frame.lightDirection));
+            // The disc in the light's colour, kept below white so it is not a hole in the sky.
+            const vec3 light = sun ? vec3(frame.lightColor) : vec3(0);
+            sky.set("uSunColor", light / std::max(1.0f, std::max(light.x, std::max(light.y, light.z))));
+            sky.set("uSun", vec4(rs.sunSize > 0 ? std::cos(radius) : 2.0f, sun ? math::clamp01(rs.sunGlow) : 0.0f,
+                                 math::clamp01(rs.haze), math::clamp01(rs.cloudCover)));
+            sky.set("uHazeColor", vec3(rs.hazeColor));
+            sky.set("uCloudColor", vec3(rs.cloudColor));
+            // The clouds drift a cloud's width in about a minute and a half.
+            const float drift = static_cast<float>(std::fmod(frame.time * 0.004, 1.0));
+            sky.set("uCloudMove", vec3(1.0f / std::max(rs.cloudScale, 0.05f), drift, drift * 0.37f));
+        }
+        if (clouds) {
+            sky.set("uClouds", 3);
+            glActiveTexture(GL_TEXTURE3);
+            glBindTexture(GL_TEXTURE_2D, clouds_);
+            glActiveTexture(GL_TEXTURE0);
+        }
         glBindVertexArray(emptyVao_);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
         glEnable(GL_CULL_FACE);
         glDepthMask(GL_TRUE);
+    }
+
+    void drawBloom(GLuint picture, ivec2 size) {
+        const ivec2 eighth = glm::max(size / 8, ivec2(1));
+        bloom_.ensure(eighth, 1, false);
+        if (!bloomPass_.created()) bloomPass_.create(kPresentVertex, kBloomFragment, "bloom");
+        glViewport(0, 0, eighth.x, eighth.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, bloom_.fbo);
+        glUseProgram(bloomPass_.id());
+        bloomPass_.set("uPicture", 0);
+        bloomPass_.set("uTexel", vec2(1.0f) / vec2(size));
+        glBindTexture(GL_TEXTURE_2D, picture);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
+    // A small tiling texture of two octaves of value noise, made once: the sky's clouds.
+    void makeCloudTexture() {
+        constexpr int kSize = 64;
+        const auto lattice = [](int x, int y, int period) {
+            x = ((x % period) + period) % period;
+            y = ((y % period) + period) % period;
+            uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+                         static_cast<uint32_t>(period) * 2246822519u;
+            h = (h ^ (h >> 13)) * 1274126177u;
+            return static_cast<float>((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+        };
+        const auto noise = [&](float x, float y, int period) {
+            const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+            float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+            fx = fx * fx * (3 - 2 * fx);
+            fy = fy * fy * (3 - 2 * fy);
+            const float a = math::lerp(lattice(ix, iy, period), lattice(ix + 1, iy, period), fx);
+            const float b = math::lerp(lattice(ix, iy + 1, period), lattice(ix + 1, iy + 1, period), fx);
+            return math::lerp(a, b, fy);
+        };
+        std::vector<uint8_t> px(kSize * kSize * 4);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const float u = static_cast<float>(x) / kSize, v = static_cast<float>(y) / kSize;
+                const float n = noise(u * 4, v * 4, 4) * 0.62f + noise(u * 8, v * 8, 8) * 0.26f + noise(u * 16, v * 16, 16) * 0.12f;
+                const auto b = static_cast<uint8_t>(math::clamp(n, 0.0f, 1.0f) * 255.0f + 0.5f);
+                uint8_t* p = &px[static_cast<size_t>((y * kSize + x) * 4)];
+                p[0] = p[1] = p[2] = b;
+                p[3] = 255;
+            }
+        glGenTextures(1, &clouds_);
+        glBindTexture(GL_TEXTURE_2D, clouds_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
 
     void drawLines(const FrameDesc& frame, const CameraPass& pass) {
@@ -878,14 +1276,15 @@ private:
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(pass.lineIndices.size() * sizeof(uint32_t)), pass.lineIndices.data(), GL_STREAM_DRAW);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);  // no glow of their own
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(pass.lineIndices.size()), GL_UNSIGNED_INT, nullptr);
         glDisable(GL_BLEND);
         glEnable(GL_CULL_FACE);
         glBindVertexArray(0);
     }
 
-    Program lit_[kLitVariants], depth_, skinnedDepth_, sky_, line_, ui_, present_;
+    // The sky comes plain or with its sun and haze (1), tone-mapped (2), with clouds (4).
+    Program lit_[kLitVariants], sky_[8], depth_, skinnedDepth_, line_, ui_, present_, bloomPresent_, bloomPass_;
     // The camera pass being drawn, for the lit programs' shared uniforms.
     uint64_t passSerial_ = 0;
     const FrameDesc* frame_ = nullptr;
@@ -893,6 +1292,10 @@ private:
     const Program* current_ = nullptr;
     bool fog_ = false;
     bool shadowsOn_ = false;
+    bool blending_ = false;
+    GLuint nearestLevel_[2] = {0, 0}, boundSampler_ = 0;  // repeating, clamped
+    GLuint clouds_ = 0;
+    Target bloom_;
     GLuint emptyVao_ = 0, white_ = 0;
     GLuint lineVao_ = 0, lineVbo_ = 0, lineIbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;

@@ -34,6 +34,8 @@ struct QualityLevel {
     float renderScale = 1;       // 3D resolution relative to the screen
     bool detail = true;          // normal maps, highlights and point lights
     bool postEffects = false;    // tone mapping and bloom over the finished 3D picture
+    bool softShadows = true;     // four filtered shadow taps per pixel, or two
+    bool trilinear = true;       // textures blend between their mip levels, or take the nearest level
 };
 
 // Levels 0..5, "Very Low" to "Ultra". Changing the level takes effect on the next frame; anti-aliasing needs

@@ -37,7 +37,7 @@ const MaterialRef& defaultMaterial() {
 bool castsShadow(const MeshRenderer& r) {
     if (r.shadowCastingMode == ShadowCasting::Off || !r.mesh) return false;
     const MaterialRef& m = r.materials.empty() ? defaultMaterial() : r.materials.front();
-    return !m || !m->transparent;
+    return !m || !(m->transparent || m->additive);
 }
 
 }  // namespace
@@ -165,9 +165,13 @@ void Light::onDisable() { RenderSystem::of(world()).remove(*this); }
 
 const std::vector<QualityLevel>& QualitySettings::levels() {
     static const std::vector<QualityLevel> table = {
-        {"Very Low", 0, 0, 1, 0.6f, false, false},    {"Low", 512, 30, 1, 0.7f, false, false},
-        {"Medium", 1024, 40, 1, 0.8f, true, false},   {"High", 1024, 60, 2, 0.9f, true, true},
-        {"Very High", 2048, 80, 4, 1.0f, true, true}, {"Ultra", 4096, 100, 4, 1.0f, true, true},
+        // name, shadow map, its reach, anti-aliasing, resolution, detail, post effects, soft shadows, trilinear
+        {"Very Low", 0, 0, 1, 0.6f, false, false, false, false},
+        {"Low", 512, 30, 1, 0.7f, false, false, false, false},
+        {"Medium", 1024, 40, 1, 0.8f, true, false, true, false},
+        {"High", 1024, 60, 2, 0.85f, true, true, false, false},
+        {"Very High", 2048, 80, 4, 1.0f, true, true, true, true},
+        {"Ultra", 4096, 100, 4, 1.0f, true, true, true, true},
     };
     return table;
 }
@@ -342,6 +346,7 @@ void RenderSystem::render() {
     }
     frame_.quality.renderScale *= quality_.renderScaleFactor();
     frame_.settings = settings_;
+    frame_.time = world_.time().unscaledTime();
 
     // The sun: the first light that was enabled.
     const Light* sun = nullptr;
@@ -449,7 +454,7 @@ void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPas
                 item.bones = skin->palette().data();
                 item.boneCount = static_cast<int>(skin->palette().size());
             }
-            (m->transparent || i > 0 ? pass.transparent : pass.opaque).push_back(item);
+            (m->transparent || m->additive || i > 0 ? pass.transparent : pass.opaque).push_back(item);
         }
     }
     std::sort(pass.opaque.begin(), pass.opaque.end(),

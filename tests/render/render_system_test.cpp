@@ -101,20 +101,24 @@ TEST_F(RenderFixture, ShadowCastingModes) {
     only.shadowCastingMode = ShadowCasting::ShadowsOnly;
     MeshRenderer& glass = addBox("Glass", {4, 0, 0});
     glass.material()->transparent = true;
+    MeshRenderer& flash = addBox("Flash", {6, 0, 0});
+    flash.material()->additive = true;  // a glow, even without the transparent switch
     world.step(1.0f / 60);
 
     struct Case {
         const MeshRenderer* r;
         bool drawn, casts;
     };
-    for (const Case& c : {Case{&on, true, true}, Case{&off, true, false}, Case{&only, false, true}, Case{&glass, true, false}}) {
+    for (const Case& c : {Case{&on, true, true}, Case{&off, true, false}, Case{&only, false, true}, Case{&glass, true, false},
+                         Case{&flash, true, false}}) {
         EXPECT_EQ(drawn(cam, *c.r), c.drawn) << c.r->gameObject().name();
         EXPECT_EQ(casts(*c.r), c.casts) << c.r->gameObject().name();
     }
     // Transparent surfaces go to the blended list.
     const auto& pass = backend().lastFrame().cameras.at(0);
-    ASSERT_EQ(pass.transparent.size(), 1u);
-    EXPECT_EQ(pass.transparent[0].renderer, &glass);
+    ASSERT_EQ(pass.transparent.size(), 2u);
+    EXPECT_EQ(pass.transparent[0].renderer, &flash);  // far to near
+    EXPECT_EQ(pass.transparent[1].renderer, &glass);
 
     // Shadows go away with a level that has no shadow map, or a light that casts none.
     renderer.quality().setQualityLevel(0);
@@ -228,9 +232,152 @@ TEST_F(RenderFixture, QualityLevels) {
     q.setQualityLevel(-1);
     EXPECT_EQ(q.qualityLevel(), 0);
     EXPECT_EQ(capture.count("quality level"), 2);
+    // Very Low and Low draw plain surfaces, Medium adds their detail, High and up the post effects.
+    for (size_t i = 0; i < QualitySettings::levels().size(); ++i) {
+        EXPECT_EQ(QualitySettings::levels()[i].detail, i >= 2) << i;
+        EXPECT_EQ(QualitySettings::levels()[i].postEffects, i >= 3) << i;
+    }
     for (const QualityLevel& l : QualitySettings::levels()) {
         EXPECT_GE(l.renderScale, 0.6f);
         EXPECT_LE(l.renderScale, 1.0f);
+    }
+}
+
+// A two-bone strip: the lower half of a box follows bone 0 at the origin, the upper half bone 1 a metre up.
+struct Skinned {
+    SkinnedMeshRenderer* renderer = nullptr;
+    Transform* bones[2] = {nullptr, nullptr};
+};
+
+Skinned addSkinned(World& world, vec3 at) {
+    Skinned s;
+    MeshRef mesh = Mesh::box({0.4f, 2, 0.4f});
+    for (const MeshVertex& v : mesh->vertices) {
+        BoneWeights w;
+        w.bone[0] = v.position.y > 0 ? 1 : 0;
+        mesh->skin.push_back(w);
+    }
+    mesh->bindPoses = {mat4(1), glm::inverse(glm::translate(mat4(1), vec3{0, 1, 0}))};
+    GameObject& root = world.createObject("Figure");
+    root.transform().setPosition(at);
+    for (int i = 0; i < 2; ++i) {
+        GameObject& b = world.createObject(i == 0 ? "Hips" : "Chest");
+        b.transform().setParent(i == 0 ? &root.transform() : s.bones[0]);
+        b.transform().setLocalPosition(i == 0 ? vec3{0} : vec3{0, 1, 0});
+        s.bones[i] = &b.transform();
+    }
+    s.renderer = &root.addComponent<SkinnedMeshRenderer>();
+    s.renderer->mesh = mesh;
+    s.renderer->bones = {s.bones[0], s.bones[1]};
+    s.renderer->setMaterial(Material::make("Skin", colors::white));
+    return s;
+}
+
+const DrawItem* itemOf(const FrameDesc& f, const MeshRenderer& r) {
+    for (const CameraPass& pass : f.cameras)
+        for (const DrawItem& d : pass.opaque)
+            if (d.renderer == &r) return &d;
+    return nullptr;
+}
+
+TEST_F(RenderFixture, SkinnedRenderersDrawTheirBonesAndFollowThem) {
+    addCamera("Cam", {0, 1, -8}, 0, kEverythingMask, CameraClear::Color);
+    addSun();
+    Skinned s = addSkinned(world, {0, 0, 0});
+    world.step(1.0f / 60);
+    const DrawItem* d = itemOf(backend().lastFrame(), *s.renderer);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->boneCount, 2);
+    ASSERT_NE(d->bones, nullptr);
+    EXPECT_EQ(d->model, mat4(1));
+    // At the pose it was modelled in, each bone's matrix is the identity: the mesh stands as built.
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) EXPECT_NEAR(d->bones[i][c][r], mat4(1)[c][r], 1e-5f);
+    const auto casts = [&] {
+        for (const DrawItem& c : backend().lastFrame().shadow.casters)
+            if (c.renderer == s.renderer) return c.boneCount == 2 && c.bones != nullptr;
+        return false;
+    };
+    EXPECT_TRUE(casts()) << "the shadow is bent the same way";
+
+    // The chest bends forward: its vertices go where the bone takes them, and the bounds follow.
+    s.bones[1]->setLocalEulerAngles({90, 0, 0});
+    s.bones[0]->setPosition({3, 0, 0});
+    world.step(1.0f / 60);
+    d = itemOf(backend().lastFrame(), *s.renderer);
+    ASSERT_NE(d, nullptr);
+    const vec3 top = vec3(d->bones[1] * vec4(0, 2, 0, 1));  // the top of the strip, a metre above the chest
+    EXPECT_NEAR(glm::distance(top, s.bones[1]->position() + s.bones[1]->up()), 0, 1e-4f);
+    EXPECT_NEAR(top.x, 3, 1e-4f);
+    const Bounds b = s.renderer->skinnedBounds();
+    for (Transform* bone : s.bones) {
+        EXPECT_GE(bone->position().x, b.min.x);
+        EXPECT_LE(bone->position().x, b.max.x);
+    }
+    EXPECT_GT(b.min.x, 2) << "the box moved with the bones";
+    // Bones walked out of the view are culled, though the object itself never moved.
+    s.bones[0]->setPosition({0, 0, -30});
+    world.step(1.0f / 60);
+    EXPECT_EQ(itemOf(backend().lastFrame(), *s.renderer), nullptr);
+}
+
+TEST_F(RenderFixture, ASkinnedRendererWhoseBonesDoNotFitDrawsRigidly) {
+    addCamera("Cam", {0, 1, -8}, 0, kEverythingMask, CameraClear::Color);
+    Skinned s = addSkinned(world, {1, 0, 0});
+    const auto rigid = [&] {
+        world.step(1.0f / 60);
+        const DrawItem* d = itemOf(backend().lastFrame(), *s.renderer);
+        return d && d->bones == nullptr && d->boneCount == 0 && d->model == s.renderer->transform().localToWorld();
+    };
+    s.renderer->bones = {s.bones[0]};  // one bone for two bind poses
+    EXPECT_TRUE(rigid());
+    s.renderer->bones = {s.bones[0], nullptr};
+    EXPECT_TRUE(rigid());
+    s.renderer->bones = {s.bones[0], s.bones[1]};
+    s.renderer->mesh = Mesh::box();  // not skinned
+    EXPECT_TRUE(rigid());
+}
+
+TEST_F(RenderFixture, TheNearestPointLightsLightTheDetailLevelsOnly) {
+    Camera& cam = addCamera("Cam", {0, 1, 0}, 0, kEverythingMask, CameraClear::Color);
+    cam.gameObject().setTag("MainCamera");
+    addBox("Floor", {0, 0, 5});
+    // Distance to the camera less the range counts: the wide light at 9 m reaches nearer than the
+    // small one at 5 m.
+    struct L {
+        float z, range, intensity;
+    };
+    const L lights[] = {{3, 1, 1}, {5, 0.5f, 1}, {9, 6, 1}, {12, 2, 1}, {20, 2, 1}, {2, 2, 0}, {4, 1, 1}};
+    std::vector<PointLight*> made;
+    for (const L& l : lights) {
+        GameObject& g = world.createObject("Light");
+        g.transform().setPosition({0, 1, l.z});
+        auto& p = g.addComponent<PointLight>();
+        p.range = l.range;
+        p.intensity = l.intensity;
+        p.color = {1, 0.5f, 0.25f, 1};
+        made.push_back(&p);
+    }
+    renderer.quality().setQualityLevel(2);
+    world.step(1.0f / 60);
+    std::vector<float> zs;
+    for (const PointLightDesc& p : backend().lastFrame().pointLights) zs.push_back(p.position.z);
+    std::sort(zs.begin(), zs.end());
+    EXPECT_EQ(zs, (std::vector<float>{3, 4, 5, 9})) << "the unlit one (intensity 0) is left out";
+    EXPECT_EQ(backend().lastFrame().pointLights.front().color, (Color{1, 0.5f, 0.25f, 1}));
+
+    made[0]->setEnabled(false);
+    world.step(1.0f / 60);
+    zs.clear();
+    for (const PointLightDesc& p : backend().lastFrame().pointLights) zs.push_back(p.position.z);
+    std::sort(zs.begin(), zs.end());
+    EXPECT_EQ(zs, (std::vector<float>{4, 5, 9, 12}));
+
+    for (int level : {0, 1}) {
+        renderer.quality().setQualityLevel(level);
+        world.step(1.0f / 60);
+        EXPECT_TRUE(backend().lastFrame().pointLights.empty()) << "level " << level;
     }
 }
 
