@@ -139,7 +139,9 @@ TEST_F(EffectsPicture, AFirefightAndAnExplosionShowAndClearAway) {
     const Picture firing = shot("fx_5_player_shot");
     // The flash sits low at the right, by the gun's muzzle: warm pixels there, few of them in the middle
     // of the view where the player is aiming.
-    EXPECT_GT(firing.count(0.5f, 0.45f, 1.0f, 1.0f, warmBright), after.count(0.5f, 0.45f, 1.0f, 1.0f, warmBright) + 100);
+    // Its core burns nearly white where it adds its light over the rest.
+    const auto glowing = [](glm::ivec3 c) { return c.r > 230 && c.g > 200 && c.b > 140; };
+    EXPECT_GT(firing.count(0.5f, 0.5f, 0.7f, 0.75f, glowing), after.count(0.5f, 0.5f, 0.7f, 0.75f, glowing) + 100);
     EXPECT_LT(firing.count(0.4f, 0.3f, 0.6f, 0.45f, warmBright), 800);
 }
 
