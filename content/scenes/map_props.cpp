@@ -458,6 +458,28 @@ void cylinderShape(PropWriter& w, const vec3& s, int segments) {
     w.lathe({{r - b, 0}, {r, b}, {r, h - b}, {r - b, h}, {0, h}}, segments);
 }
 
+// Squeezes a prop that came out larger than its shape back inside the shape's box (about the middle of its
+// base), so what is drawn never stands where the collider does not. Props are modelled to fit; this catches
+// the odd proportions (a truck as low as a kerb, a pile of rubble on a post).
+void fitInside(Mesh& mesh, const vec3& size) {
+    mesh.touch();
+    const Bounds& b = mesh.bounds();
+    vec3 scale{1}, shift{0};
+    for (int i = 0; i < 3; ++i) {
+        const float lo = i == 1 ? 0.0f : -size[i] * 0.5f, hi = i == 1 ? size[i] : size[i] * 0.5f;
+        if (b.min[i] >= lo - 1e-4f && b.max[i] <= hi + 1e-4f) continue;
+        const float extent = b.max[i] - b.min[i];
+        scale[i] = std::min(1.0f, (hi - lo) / std::max(extent, 1e-6f));
+        shift[i] = lo - b.min[i] * scale[i] + std::max(0.0f, (hi - lo) - extent * scale[i]) * 0.5f;
+    }
+    if (scale == vec3{1} && shift == vec3{0}) return;
+    for (MeshVertex& v : mesh.vertices) {
+        v.position = v.position * scale + shift;
+        v.normal = math::normalizeSafe(v.normal / scale);
+    }
+    mesh.touch();
+}
+
 }  // namespace
 
 MeshRef ringMesh(float inner, float outer, float height, int segments) {
@@ -500,7 +522,7 @@ MeshRef shapeMesh(const MapShape& s, int segments) {
     case MapProp::Pillar: pillar(w, size, segments); break;
     case MapProp::Lamp: lamp(w, size, segments); break;
     }
-    mesh->touch();
+    fitInside(*mesh, s.type == MapShapeType::Cylinder ? vec3{size.x, size.y, size.x} : size);
     return mesh;
 }
 
