@@ -418,8 +418,8 @@ void pillar(PropWriter& w, const vec3& s, int segments) {
 
 void barrel(PropWriter& w, const vec3& s, int segments) {
     const float r = s.x * 0.5f, h = s.y, in = r * 0.95f, lip = r * 0.88f;
-    std::vector<vec2> p = {{lip, 0}, {in, h * 0.03f}};
-    std::vector<float> paint = {1, 1};
+    std::vector<vec2> p = {{0, 0}, {lip, 0}, {in, h * 0.03f}};
+    std::vector<float> paint = {0.8f, 1, 1};
     // Two rolling hoops stand proud of the drum.
     for (float y : {0.3f, 0.66f}) {
         p.insert(p.end(), {{in, h * (y - 0.025f)}, {r, h * (y - 0.01f)}, {r, h * (y + 0.01f)}, {in, h * (y + 0.025f)}});
@@ -455,7 +455,8 @@ void lamp(PropWriter& w, const vec3& s, int segments) {
 
 void cylinderShape(PropWriter& w, const vec3& s, int segments) {
     const float r = s.x * 0.5f, h = s.y, b = std::clamp(std::min(r, h) * 0.15f, 0.004f, 0.05f);
-    w.lathe({{r - b, 0}, {r, b}, {r, h - b}, {r - b, h}, {0, h}}, segments);
+    // Closed at both ends: tyres and logs lie on their sides.
+    w.lathe({{0, 0}, {r - b, 0}, {r, b}, {r, h - b}, {r - b, h}, {0, h}}, segments);
 }
 
 // Squeezes a prop that came out larger than its shape back inside the shape's box (about the middle of its

@@ -241,7 +241,7 @@ Texel surfaceTexel(SurfaceKind kind, int x, int y, int n, uint32_t seed, const C
     }
     case SurfaceKind::Concrete: {
         const float body = fractal(x, y, n, 4, 4, seed);
-        const float crack = crackLine(x, y, n, seed + 11, 0.012f) * math::clamp01((fractal(x, y, n, 2, 2, seed + 13) - 0.45f) * 6);
+        const float crack = crackLine(x, y, n, seed + 11, 0.008f) * math::clamp01((fractal(x, y, n, 2, 2, seed + 13) - 0.55f) * 6);
         const float stain = math::clamp01((fractal(x, y, n, 2, 3, seed + 17) - 0.58f) * 3.0f);
         const bool pore = hash01(ux, uy, seed + 19) > 0.985f;
         Color c = shade(base, 0.9f + (body - 0.5f) * 0.24f + grain * 0.05f - stain * 0.18f);
@@ -250,7 +250,7 @@ Texel surfaceTexel(SurfaceKind kind, int x, int y, int n, uint32_t seed, const C
             c = shade(c, 0.8f);
             h -= 0.25f;
         }
-        c = shade(c, 1 - crack * 0.45f);
+        c = shade(c, 1 - crack * 0.28f);
         h -= crack * 0.4f;
         return {h, c};
     }
