@@ -147,8 +147,8 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
     look.fog = map.fog;
     look.sky = map.sky;
 
-    // One renderer per material and shadow mode: an arena is a few hundred boxes' worth of triangles, and
-    // a handful of draws is what a phone wants. Colliders stay one per shape, for hits and the nav mesh.
+    // One renderer per material: an arena is a few hundred boxes' worth of triangles, and a handful of
+    // draws is what a phone wants. Colliders stay one per shape, for hits and the nav mesh.
     std::vector<MaterialRef> materials;
     materials.reserve(map.materials.size());
     for (const MapMaterial& m : map.materials) materials.push_back(mapMaterial(m));
@@ -166,16 +166,33 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
         addCollider(obj, s);
     }
     // What is drawn for a shape (its prop) is not what stops a bullet: the collider is the plain shape.
-    std::map<std::pair<int, bool>, std::vector<Mesh::Part>> batches;
-    for (MapBatch& b : mapBatches(map)) batches[{b.material, b.castShadows}] = std::move(b.parts);
+    // Shadows come from the caster below, so a material's shapes are one draw whether they cast or not.
+    std::map<int, std::vector<Mesh::Part>> batches;
+    for (MapBatch& b : mapBatches(map)) {
+        std::vector<Mesh::Part>& parts = batches[b.material];
+        parts.insert(parts.end(), b.parts.begin(), b.parts.end());
+    }
     GameObject& meshes = scene.createObject("Meshes", &env.transform());
-    for (auto& [key, parts] : batches) {
-        const MaterialRef& material = materials[static_cast<size_t>(key.first)];
-        GameObject& obj = scene.createObject(material->name + (key.second ? "" : " (no shadow)"), &meshes.transform());
+    for (auto& [index, parts] : batches) {
+        const MaterialRef& material = materials[static_cast<size_t>(index)];
+        GameObject& obj = scene.createObject(material->name, &meshes.transform());
         auto& r = obj.addComponent<MeshRenderer>();
         r.mesh = Mesh::merge(parts, material->name);
         r.setMaterial(material);
-        r.shadowCastingMode = key.second ? ShadowCasting::On : ShadowCasting::Off;
+        r.shadowCastingMode = ShadowCasting::Off;
+    }
+    // The shadows come from the plain shapes, all in one caster: the shadow map sees outlines, and the
+    // props' detail would only cost triangles there.
+    std::vector<Mesh::Part> casters;
+    for (const MapShape& s : map.shapes)
+        if (s.castShadows && s.material >= 0 && static_cast<size_t>(s.material) < materials.size())
+            casters.push_back({shadowMesh(s), shapeTransform(s)});
+    if (!casters.empty()) {
+        GameObject& obj = scene.createObject("Shadow caster", &meshes.transform());
+        auto& r = obj.addComponent<MeshRenderer>();
+        r.mesh = Mesh::merge(casters, "Shadow caster");
+        r.setMaterial(Material::make("Shadow caster", colors::white));
+        r.shadowCastingMode = ShadowCasting::ShadowsOnly;
     }
 
     GameObject& sun = scene.createObject("Sun", &env.transform());

@@ -23,11 +23,15 @@ public:
     Color paint{1, 1, 1, 1};
     mat4 frame{1};
 
+    // Props stand on something: a face lying on their base and looking down is never seen.
+    bool grounded = false;
+
     // A triangle facing `outward` (in the frame's space), flat.
     void tri(vec3 a, vec3 b, vec3 c, const vec3& outward) {
         const vec3 wa = place(a), wb = place(b), wc = place(c);
         vec3 n = glm::cross(wb - wa, wc - wa);
         const vec3 wanted = turn(outward);
+        if (grounded && wanted.y < -0.99f * glm::length(wanted) && std::max({wa.y, wb.y, wc.y}) < 1e-3f) return;
         if (glm::dot(n, wanted) < 0) {
             std::swap(b, c);
             n = -n;
@@ -159,15 +163,16 @@ Lengthwise lengthwise(const vec3& s) {
 void crate(PropWriter& w, const vec3& s) {
     const float t = std::clamp(std::min({s.x, s.y, s.z}) * 0.09f, 0.04f, 0.12f);
     const float proud = t * 0.35f;
-    w.box({0, s.y * 0.5f, 0}, s - vec3{2 * proud}, 0.02f);
+    // The frame and braces are written before the body they stand on, so where they cover it the body's
+    // pixels fail the depth test instead of being shaded twice.
     w.paint = textures::shade(colors::white, 0.68f);
     const vec3 h = s * 0.5f;
     // The frame: a beam along each edge.
     for (float a : {-1.0f, 1.0f})
         for (float b : {-1.0f, 1.0f}) {
-            w.box({0, h.y + a * (h.y - t * 0.5f), b * (h.z - t * 0.5f)}, {s.x, t, t}, 0.012f);
-            w.box({b * (h.x - t * 0.5f), h.y + a * (h.y - t * 0.5f), 0}, {t, t, s.z - 2 * t}, 0.012f);
-            w.box({a * (h.x - t * 0.5f), h.y, b * (h.z - t * 0.5f)}, {t, s.y - 2 * t, t}, 0.012f);
+            w.box({0, h.y + a * (h.y - t * 0.5f), b * (h.z - t * 0.5f)}, {s.x, t, t}, 0);
+            w.box({b * (h.x - t * 0.5f), h.y + a * (h.y - t * 0.5f), 0}, {t, t, s.z - 2 * t}, 0);
+            w.box({a * (h.x - t * 0.5f), h.y, b * (h.z - t * 0.5f)}, {t, s.y - 2 * t, t}, 0);
         }
     // A diagonal brace across each side.
     w.paint = textures::shade(colors::white, 0.8f);
@@ -181,10 +186,18 @@ void crate(PropWriter& w, const vec3& s) {
         const mat4 turn = alongX ? glm::mat4_cast(math::euler(0, 0, sign * angle))
                                  : glm::mat4_cast(math::euler(0, 90, sign * angle));
         w.frame = keep * glm::translate(mat4(1), at) * turn;
-        w.box(vec3{0}, {len - t, t * 0.8f, proud}, 0.01f);
+        // The brace's face and its two long edges; its back lies on the crate, its ends in the frame.
+        const float bl = (len - t) * 0.5f, bw = t * 0.4f, out = proud * 0.5f;
+        const vec3 n = alongX ? vec3{0, 0, sign} : vec3{sign, 0, 0};
+        const vec3 o = vec3(glm::inverse(turn) * vec4(n, 0));
+        const float zf = o.z > 0 ? out : -out, zb = -zf;
+        w.quad({-bl, -bw, zf}, {bl, -bw, zf}, {bl, bw, zf}, {-bl, bw, zf}, {0, 0, zf});
+        w.quad({-bl, bw, zb}, {bl, bw, zb}, {bl, bw, zf}, {-bl, bw, zf}, {0, 1, 0});
+        w.quad({-bl, -bw, zb}, {bl, -bw, zb}, {bl, -bw, zf}, {-bl, -bw, zf}, {0, -1, 0});
     }
     w.frame = keep;
     w.paint = colors::white;
+    w.box({0, s.y * 0.5f, 0}, s - vec3{2 * proud}, 0.02f);
 }
 
 void container(PropWriter& w, const vec3& s) {
@@ -192,32 +205,39 @@ void container(PropWriter& w, const vec3& s) {
     w.frame = w.frame * l.frame;
     const float L = l.length, W = l.width, H = l.height;
     const float post = std::min(0.16f, W * 0.08f), skin = 0.05f;
-    // The box itself, set in from the frame so the ribs stand between the posts.
-    w.box({0, H * 0.5f, 0}, {L - 2 * post, H - 2 * post, W - 2 * skin}, 0.01f);
     w.paint = textures::shade(colors::white, 0.72f);
     for (float a : {-1.0f, 1.0f})
         for (float b : {-1.0f, 1.0f}) {
-            w.box({a * (L * 0.5f - post * 0.5f), H * 0.5f, b * (W * 0.5f - post * 0.5f)}, {post, H, post}, 0.015f);
-            w.box({0, H * 0.5f + a * (H * 0.5f - post * 0.5f), b * (W * 0.5f - post * 0.5f)}, {L - 2 * post, post, post}, 0.015f);
-            w.box({a * (L * 0.5f - post * 0.5f), H * 0.5f + b * (H * 0.5f - post * 0.5f), 0}, {post, post, W - 2 * post}, 0.015f);
+            w.box({a * (L * 0.5f - post * 0.5f), H * 0.5f, b * (W * 0.5f - post * 0.5f)}, {post, H, post}, 0);
+            w.box({0, H * 0.5f + a * (H * 0.5f - post * 0.5f), b * (W * 0.5f - post * 0.5f)}, {L - 2 * post, post, post}, 0);
+            w.box({a * (L * 0.5f - post * 0.5f), H * 0.5f + b * (H * 0.5f - post * 0.5f), 0}, {post, post, W - 2 * post}, 0);
         }
     // Corrugation: upright ribs along both long sides.
     w.paint = textures::shade(colors::white, 0.9f);
-    const float pitch = 0.3f, rib = 0.14f;
+    const float pitch = 0.42f, rib = 0.2f;
     const int ribs = std::max(1, static_cast<int>((L - 2 * post) / pitch) - 1);
     const float first = -0.5f * pitch * static_cast<float>(ribs - 1);
+    // Only a rib's face and sides can be seen: its back lies on the box, its ends under the rails.
+    const float y0 = post, y1 = H - post;
     for (int i = 0; i < ribs; ++i)
-        for (float b : {-1.0f, 1.0f})
-            w.box({first + pitch * static_cast<float>(i), H * 0.5f, b * (W * 0.5f - skin * 0.5f)}, {rib, H - 2 * post, skin}, 0.0f);
+        for (float b : {-1.0f, 1.0f}) {
+            const float x = first + pitch * static_cast<float>(i), x0 = x - rib * 0.5f, x1 = x + rib * 0.5f;
+            const float zIn = b * (W * 0.5f - skin), zOut = b * W * 0.5f;
+            w.quad({x0, y0, zOut}, {x1, y0, zOut}, {x1, y1, zOut}, {x0, y1, zOut}, {0, 0, b});
+            w.quad({x0, y0, zIn}, {x0, y0, zOut}, {x0, y1, zOut}, {x0, y1, zIn}, {-1, 0, 0});
+            w.quad({x1, y0, zIn}, {x1, y0, zOut}, {x1, y1, zOut}, {x1, y1, zIn}, {1, 0, 0});
+        }
     // Doors at the +X end: two leaves, four locking bars.
     w.paint = textures::shade(colors::white, 0.95f);
     for (float b : {-1.0f, 1.0f})
         w.box({L * 0.5f - post * 0.55f, H * 0.5f, b * (W * 0.25f - post * 0.25f)}, {post * 0.5f, H - 2 * post, W * 0.5f - post * 1.2f},
-              0.01f);
+              0);
     w.paint = textures::shade(colors::white, 0.55f);
     for (float z : {-0.36f, -0.14f, 0.14f, 0.36f})
         w.box({L * 0.5f - post * 0.2f, H * 0.5f, z * (W - 2 * post)}, {0.05f, H - 2.4f * post, 0.05f}, 0.0f);
     w.paint = colors::white;
+    // The box itself, set in from the frame so the ribs stand between the posts; last, behind them.
+    w.box({0, H * 0.5f, 0}, {L - 2 * post, H - 2 * post, W - 2 * skin}, 0.01f);
 }
 
 // A jersey barrier: a safety-shape profile drawn along X, its ends capped.
@@ -250,7 +270,6 @@ void wall(PropWriter& w, const vec3& s) {
     w.frame = w.frame * l.frame;
     const float L = l.length, W = l.width, H = l.height;
     const float base = std::min(0.35f, H * 0.1f), cap = std::min(0.22f, H * 0.07f), inset = std::min(0.05f, W * 0.1f);
-    w.box({0, H * 0.5f, 0}, {L - 2 * inset, H - base - cap + 0.02f, W - 2 * inset}, 0.0f);
     w.paint = textures::shade(colors::white, 0.72f);
     w.box({0, base * 0.5f, 0}, {L, base, W}, 0.03f);
     w.paint = textures::shade(colors::white, 0.88f);
@@ -262,10 +281,11 @@ void wall(PropWriter& w, const vec3& s) {
         const float pw = std::min(0.5f, L * 0.1f);
         for (int i = 0; i <= bays; ++i) {
             const float x = -L * 0.5f + pw * 0.5f + (L - pw) * static_cast<float>(i) / static_cast<float>(bays);
-            w.box({x, (H - cap) * 0.5f + base * 0.5f, 0}, {pw, H - cap - base, W}, 0.025f);
+            w.box({x, (H - cap) * 0.5f + base * 0.5f, 0}, {pw, H - cap - base, W}, 0);
         }
     }
     w.paint = colors::white;
+    w.box({0, H * 0.5f, 0}, {L - 2 * inset, H - base - cap + 0.02f, W - 2 * inset}, 0.0f);
 }
 
 void sandbags(PropWriter& w, const vec3& s) {
@@ -303,18 +323,24 @@ void fence(PropWriter& w, const vec3& s) {
     const float post = std::min(0.12f, W);
     for (int i = 0; i <= bays; ++i) {
         const float x = -L * 0.5f + post * 0.5f + (L - post) * static_cast<float>(i) / static_cast<float>(bays);
-        w.box({x, H * 0.5f, 0}, {post, H, post}, 0.015f);
+        w.box({x, H * 0.5f, 0}, {post, H, post}, L > 12 ? 0.0f : 0.015f);
     }
     w.paint = textures::shade(colors::white, 0.8f);
     for (float y : {0.22f, 0.8f}) w.box({0, H * y, W * 0.25f}, {L, 0.08f, std::max(0.03f, W * 0.3f)}, 0.01f);
     w.paint = colors::white;
+    if (L > 12) {
+        // A long run is one close-boarded panel between the posts (the boards are in the texture): from
+        // across a yard it reads as well as slats, and it is a handful of triangles.
+        w.box({0, H * 0.48f, -W * 0.1f}, {L, H * 0.96f, std::max(0.02f, W * 0.25f)}, 0);
+        return;
+    }
     const float slat = 0.12f, gap = 0.045f;
     const int slats = std::max(1, static_cast<int>(L / (slat + gap)));
     const float start = -0.5f * (slat + gap) * static_cast<float>(slats - 1);
     for (int i = 0; i < slats; ++i) {
         const vec3 c{start + (slat + gap) * static_cast<float>(i), 0, -W * 0.1f};
         const float h = H * (0.94f + 0.06f * hashOf(c, 5));
-        w.box({c.x, h * 0.5f, c.z}, {slat, h, std::max(0.02f, W * 0.25f)}, 0.006f);
+        w.box({c.x, h * 0.5f, c.z}, {slat, h, std::max(0.02f, W * 0.25f)}, 0);
     }
 }
 
@@ -502,6 +528,7 @@ MeshRef shapeMesh(const MapShape& s, int segments) {
     }
     auto mesh = std::make_shared<Mesh>(s.name);
     PropWriter w(*mesh);
+    w.grounded = s.prop != MapProp::Shape && s.prop != MapProp::Plain;
     const vec3& size = s.size;
     switch (s.prop) {
     case MapProp::Shape:
@@ -611,6 +638,24 @@ MaterialRef mapMaterial(const MapMaterial& m, int texels) {
     material->emission = opaque(m.glow);
     material->unlit = m.unlit;
     return material;
+}
+
+MeshRef shadowMesh(const MapShape& s) {
+    if (s.type == MapShapeType::Ramp) return Mesh::ramp(s.size);
+    // Props set their bodies back behind frames, ribs and trims; a caster as large as the shape would
+    // shade those bodies, so it is drawn inside them.
+    const bool prop = s.prop != MapProp::Shape && s.prop != MapProp::Plain;
+    if (s.type == MapShapeType::Cylinder) {
+        const float share = !prop ? 1.0f : s.prop == MapProp::Lamp ? 0.5f : s.prop == MapProp::Pillar ? 0.8f : 0.92f;
+        const float r = s.size.x * 0.5f * share;
+        return Mesh::merge({{Mesh::cylinder(r, s.size.y, 10), glm::translate(mat4(1), vec3{0, s.size.y * 0.5f, 0})}}, "Caster");
+    }
+    vec3 size = s.size;
+    if (prop) {
+        for (int i : {0, 2}) size[i] -= 2 * std::min(0.06f, size[i] * 0.2f);
+        size.y -= std::min(0.04f, size.y * 0.2f);
+    }
+    return Mesh::merge({{Mesh::box(size), glm::translate(mat4(1), vec3{0, size.y * 0.5f, 0})}}, "Caster");
 }
 
 std::vector<MapBatch> mapBatches(const MapData& map, int segments) {

@@ -27,12 +27,16 @@ MeshRef shapeMesh(const MapShape& shape, int segments = 16);
 // A flat ring around Y from radius `inner` to `outer` (0: a disc), `height` thick, base on y = 0, its top
 // edges bevelled.
 MeshRef ringMesh(float inner, float outer, float height, int segments);
+// What casts the shape's shadow: its plain shape, a little inside what the prop draws. Props are many
+// triangles and the shadow map needs only their outline, so the world casts its shadows from these.
+MeshRef shadowMesh(const MapShape& shape);
 // Where a shape stands in the world.
 mat4 shapeTransform(const MapShape& shape);
 
 // A map material as drawn: colour and normal textures (made once per look for the run), roughness,
-// metallic and glow. Textures are `texels` wide.
-MaterialRef mapMaterial(const MapMaterial& material, int texels = 128);
+// metallic and glow. Textures are `texels` wide: 64 is what a software renderer samples quickly and loses
+// little at the few metres a repeat covers.
+MaterialRef mapMaterial(const MapMaterial& material, int texels = 64);
 
 // One draw of a map: the shapes of one material and shadow mode merged.
 struct MapBatch {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "content/scenes/arena_builder.hpp"
@@ -161,5 +162,25 @@ TEST(MapProps, DressingTheShippedMapsLeavesTheirCollidersWhereTheyWere) {
         const uint64_t print = colliderPrint(map);
         if (std::getenv("ZENTRA_PRINT_COLLIDERS")) std::printf("%s 0x%016llxull\n", r.file, static_cast<unsigned long long>(print));
         EXPECT_EQ(print, r.print);
+    }
+}
+
+TEST(MapProps, TriangleBudgetOfTheShippedMaps) {
+    // Not a limit the game enforces, a tripwire: the dressed maps' static geometry stays within what a
+    // phone draws in a handful of merged draws.
+    for (const char* file : {"arena", "crossmaze", "zombie_land", "desert", "dirt"}) {
+        MapLoadResult loaded = loadMapFile(mapPath(file));
+        ASSERT_TRUE(loaded) << loaded.error;
+        size_t triangles = 0;
+        for (const MapBatch& b : mapBatches(*loaded.map))
+            for (const Mesh::Part& p : b.parts) triangles += p.mesh->triangleCount();
+        if (std::getenv("ZENTRA_PRINT_COLLIDERS")) {
+            std::map<int, size_t> byProp;
+            for (const MapShape& s : loaded.map->shapes) byProp[static_cast<int>(s.prop) * 10 + static_cast<int>(s.type)] += shapeMesh(s)->triangleCount();
+            std::printf("%s %zu triangles:", file, triangles);
+            for (auto [k, n] : byProp) std::printf(" %d=%zu", k, n);
+            std::printf("\n");
+        }
+        EXPECT_LT(triangles, 60000u) << file;
     }
 }
