@@ -306,7 +306,12 @@ std::pair<vec3, vec3> buildMiniature(GameObject& root, const content::MapData& m
         lo = glm::min(lo, s.position - vec3{reach, 0, reach});
         hi = glm::max(hi, s.position + vec3{reach, s.size.y, reach});
     }
-    const std::vector<content::MapBatch> batches = content::mapBatches(map, 10);
+    // Skyline beyond the walls is left out too.
+    content::MapData played = map;
+    std::erase_if(played.shapes, [&](const content::MapShape& s) {
+        return !s.collider && (s.position.x < lo.x || s.position.x > hi.x || s.position.z < lo.z || s.position.z > hi.z);
+    });
+    const std::vector<content::MapBatch> batches = content::mapBatches(played, 10);
     std::map<int, std::vector<Mesh::Part>> byMaterial;
     for (const content::MapBatch& b : batches)
         byMaterial[b.material].insert(byMaterial[b.material].end(), b.parts.begin(), b.parts.end());
@@ -336,11 +341,13 @@ MapPreviews buildMapPreviews(Scene& scene) {
         const vec3 centre = map.transform().position() + (lo + hi) * 0.5f * vec3{1, 0, 1};
         const float extent = std::max({hi.x - lo.x, hi.z - lo.z, 10.0f}) * 0.5f;
         GameObject& cam = scene.createObject("Preview Camera " + data.name);
-        cam.transform().setPosition(centre + vec3{-0.95f, 1.05f, -0.95f} * extent);
-        cam.transform().lookAt(centre + vec3{0, -0.15f * extent, 0});
+        // A three-quarter view low enough to show the walls' faces and the props' sides, aimed under the
+        // middle so the map sits above the shop's panel.
+        cam.transform().setPosition(centre + vec3{-1.05f, 1.0f, -1.05f} * extent);
+        cam.transform().lookAt(centre + vec3{0, -0.25f * extent, 0});
         Camera& c = cam.addComponent<Camera>();
         c.depth = 2;
-        c.fieldOfView = 50;
+        c.fieldOfView = 48;
         c.farClipPlane = extent * 6;
         content::applySky(c, data.sky);
         cam.setActive(false);
