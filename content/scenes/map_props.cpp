@@ -148,7 +148,12 @@ float hashOf(const vec3& p, uint32_t k) {
 }
 
 // The edge bevel a box of this size gets: a few centimetres, less on thin things.
-float bevelFor(const vec3& size) { return std::clamp(std::min({size.x, size.y, size.z}) * 0.18f, 0.004f, 0.06f); }
+// Big slabs and long walls go without: a bevel a few centimetres wide along a wall the length of the map is
+// a sliver of triangle the rasteriser has to visit across the whole screen, and at that size it cannot be seen.
+float bevelFor(const vec3& size) {
+    if (std::max({size.x, size.y, size.z}) > 6.5f) return 0;
+    return std::clamp(std::min({size.x, size.y, size.z}) * 0.18f, 0.004f, 0.06f);
+}
 
 // Props that have a long side are modelled along X; this turns X onto the shape's longer horizontal axis.
 struct Lengthwise {
