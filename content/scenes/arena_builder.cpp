@@ -269,8 +269,8 @@ void addPads(Scene& scene, GameObject& env, const MapData& map) {
     };
     static const Look kLooks[3] = {
         {"PadPlate", {0.13f, 0.14f, 0.16f, 1}, {0, 0, 0, 1}, 0.55f},
-        {"PadRing", {0.16f, 0.42f, 0.52f, 1}, {0.12f, 0.42f, 0.55f, 1}, 0.4f},
-        {"BuyRing", {0.55f, 0.26f, 0.06f, 1}, {0.62f, 0.26f, 0.04f, 1}, 0.4f},
+        {"PadRing", {0.12f, 0.3f, 0.38f, 1}, {0.05f, 0.2f, 0.27f, 1}, 0.4f},
+        {"BuyRing", {0.42f, 0.2f, 0.05f, 1}, {0.3f, 0.12f, 0.02f, 1}, 0.4f},
     };
     std::vector<Mesh::Part> parts[3];
     const MeshRef spawnPlate = ringMesh(0, 0.8f, 0.025f, 24), spawnRing = ringMesh(0.62f, 0.72f, 0.035f, 24);
