@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "content/scenes/gameplay_hud.hpp"
+#include "content/scenes/map_props.hpp"
 #include "content/templates/EffectTemplates.hpp"
 #include "game/combat/HitSurface.hpp"
 #include "game/misc/BulletHoles.hpp"
@@ -59,79 +61,29 @@ constexpr int kPooledTracers = 8;
 constexpr int kPooledBotFlashes = 12;
 constexpr int kPooledExplosions = 2;
 
-TextureRef generateTexture(const MapMaterial& m) {
-    switch (m.texture) {
-    case MapTexture::None: return nullptr;
-    case MapTexture::Checker:
-        return textures::checker(64, 2, m.color, m.accent.value_or(m.color * Color{0.8f, 0.8f, 0.8f, 1}));
-    // Soft noise loses nothing at 64 texels a repeat and is four times quicker to make than at 128.
-    case MapTexture::Noise: return textures::noise(64, m.seed, m.color, 0.22f);
-    case MapTexture::Bricks:
-        return textures::bricks(128, m.color, m.accent.value_or(Color{0.80f, 0.77f, 0.70f, 1}));
-    case MapTexture::Sand: return textures::sand(128, m.seed);
-    case MapTexture::Grass: return textures::grass(128, m.seed);
-    case MapTexture::Metal: return textures::metal(128, m.seed);
-    }
-    return nullptr;
-}
-
-// Made once per look and kept for the run: going back to an arena should not pay for its textures again,
-// and a few dozen small textures are little memory.
-TextureRef makeTexture(const MapMaterial& m) {
-    using Key = std::tuple<int, uint32_t, std::array<float, 8>>;
-    static std::map<Key, TextureRef> cache;
-    const Color a = m.accent.value_or(Color{-1});
-    const Key key{static_cast<int>(m.texture), m.seed, {m.color.r, m.color.g, m.color.b, m.color.a, a.r, a.g, a.b, a.a}};
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, generateTexture(m)).first;
-    return it->second;
-}
-
-// The two-colour textures carry the map's colours in their pixels; the others have colours of their own
-// that the map's colour tints.
-MaterialRef makeMaterial(const MapMaterial& m) {
-    const bool coloursInTexture =
-        m.texture == MapTexture::Checker || m.texture == MapTexture::Noise || m.texture == MapTexture::Bricks;
-    const Color tint = coloursInTexture ? colors::white : m.color;
-    // Box and ramp uvs run in metres along each face, so one repeat per `tile` metres is a scale of 1/tile.
-    MaterialRef material = Material::make(m.name, tint, makeTexture(m), vec2{1.0f / m.tile});
-    material->unlit = m.unlit;
-    return material;
-}
-
-mat4 shapeTransform(const MapShape& s) {
-    return glm::translate(mat4(1), s.position) * glm::mat4_cast(math::euler(s.rotation));
-}
-
-// The shape's mesh in its own space, base centred on the origin.
-MeshRef shapeMesh(const MapShape& s) {
+// The shape's plain mesh in its own space, base centred on the origin: what ramps and cylinders collide as.
+MeshRef plainShapeMesh(const MapShape& s) {
     switch (s.type) {
-    case MapShapeType::Box: {
-        MeshRef box = Mesh::box(s.size);
-        return Mesh::merge({{box, glm::translate(mat4(1), vec3{0, s.size.y * 0.5f, 0})}}, "Box");
-    }
+    case MapShapeType::Box:
+        return Mesh::merge({{Mesh::box(s.size), glm::translate(mat4(1), vec3{0, s.size.y * 0.5f, 0})}}, "Box");
     case MapShapeType::Ramp: return Mesh::ramp(s.size);
-    case MapShapeType::Cylinder: {
-        const float radius = s.size.x * 0.5f;
-        MeshRef c = Mesh::merge({{Mesh::cylinder(radius, s.size.y, 16), glm::translate(mat4(1), vec3{0, s.size.y * 0.5f, 0})}},
-                                "Cylinder");
-        // The lathe's uvs run 0..1 around and up; stretch them to metres like the boxes'.
-        const vec2 metres{2 * math::pi * radius, s.size.y};
-        for (MeshVertex& v : c->vertices) v.uv *= metres;
-        c->touch();
-        return c;
-    }
+    case MapShapeType::Cylinder:
+        return Mesh::merge({{Mesh::cylinder(s.size.x * 0.5f, s.size.y, 16), glm::translate(mat4(1), vec3{0, s.size.y * 0.5f, 0})}},
+                           "Cylinder");
     }
     return Mesh::box(s.size);
 }
 
-void addCollider(GameObject& obj, const MapShape& s, const Mesh& local) {
+void addCollider(GameObject& obj, const MapShape& s) {
     if (s.type == MapShapeType::Box) {
         auto& box = obj.addComponent<BoxCollider>();
         box.setSize(s.size);
         box.setCenter({0, s.size.y * 0.5f, 0});
         return;
     }
+    // Ramps and cylinders collide as their plain meshes, whatever prop draws them.
+    const MeshRef plain = plainShapeMesh(s);
+    const Mesh& local = *plain;
     std::vector<vec3> vertices;
     vertices.reserve(local.vertices.size());
     for (const MeshVertex& v : local.vertices) vertices.push_back(v.position);
@@ -142,7 +94,9 @@ void addCollider(GameObject& obj, const MapShape& s, const Mesh& local) {
 // The soft noise serves timber and earth as well as stone, so for it the material's name tells them apart.
 SurfaceKind surfaceOf(const MapMaterial& m) {
     switch (m.texture) {
-    case MapTexture::Metal: return SurfaceKind::Metal;
+    case MapTexture::Metal:
+    case MapTexture::Corrugated: return SurfaceKind::Metal;
+    case MapTexture::Planks: return SurfaceKind::Wood;
     case MapTexture::Sand: return SurfaceKind::Sand;
     case MapTexture::Grass: return SurfaceKind::Dirt;
     default: break;
@@ -159,14 +113,6 @@ SurfaceKind surfaceOf(const MapMaterial& m) {
 }
 
 Color opaque(Color c) { return Color{c.r, c.g, c.b, 1}; }
-
-void applySky(Camera& cam, const MapSky& sky) {
-    cam.clearFlags = CameraClear::Skybox;
-    cam.skyTopColor = opaque(sky.top);
-    cam.skyHorizonColor = opaque(sky.horizon);
-    cam.groundColor = opaque(sky.ground);
-    cam.backgroundColor = opaque(sky.horizon);
-}
 
 PrefabRef opponentTemplate(const MapData& map) {
     return map.opponents == MapOpponents::Zombie ? OpponentTemplates::zombie() : OpponentTemplates::soldierBot();
@@ -199,6 +145,7 @@ class MapLook : public Component {
 public:
     Color ambient{0.42f, 0.45f, 0.52f, 1};
     MapFog fog;
+    MapSky sky;
 
 protected:
     void awake() override {
@@ -207,6 +154,7 @@ protected:
         rs.fog = fog.enabled;
         rs.fogColor = opaque(fog.color);
         rs.fogDensity = fog.density;
+        applySky(rs, sky);
         world().ensureSystem<NavMeshSystem>().setSettings(mapNavSettings());
     }
     unsigned frameHooks() const override { return 0; }
@@ -227,13 +175,13 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
     auto& look = env.addComponent<MapLook>();
     look.ambient = opaque(map.ambient);
     look.fog = map.fog;
+    look.sky = map.sky;
 
-    // One renderer per material and shadow mode: an arena is a few hundred boxes' worth of triangles, and
-    // a handful of draws is what a phone wants. Colliders stay one per shape, for hits and the nav mesh.
+    // One renderer per material: an arena is a few hundred boxes' worth of triangles, and a handful of
+    // draws is what a phone wants. Colliders stay one per shape, for hits and the nav mesh.
     std::vector<MaterialRef> materials;
     materials.reserve(map.materials.size());
-    for (const MapMaterial& m : map.materials) materials.push_back(makeMaterial(m));
-    std::map<std::pair<int, bool>, std::vector<Mesh::Part>> batches;
+    for (const MapMaterial& m : map.materials) materials.push_back(mapMaterial(m));
 
     GameObject& solids = scene.createObject("Shapes", &env.transform());
     for (const MapShape& s : map.shapes) {
@@ -241,45 +189,45 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
             log::error("map \"{}\": shape '{}' has no material; left out", map.name, s.name);
             continue;
         }
-        const MeshRef local = shapeMesh(s);
-        const mat4 placed = shapeTransform(s);
-        batches[{s.material, s.castShadows}].push_back({local, placed});
         if (!s.collider) continue;
         GameObject& obj = scene.createObject(s.name, &solids.transform());
         obj.transform().setPosition(s.position);
         obj.transform().setRotation(math::euler(s.rotation));
-        addCollider(obj, s, *local);
+        addCollider(obj, s);
         obj.addComponent<HitSurface>().kind = surfaceOf(map.materials[static_cast<size_t>(s.material)]);
     }
+    // What is drawn for a shape (its prop) is not what stops a bullet: the collider is the plain shape.
+    // Shadows come from the caster below, so a material's shapes are one draw whether they cast or not
+    // (two where some of them shade nothing: floor paint must not darken the floor round it).
     GameObject& meshes = scene.createObject("Meshes", &env.transform());
     std::vector<AoBakeMesh> toBake;
     std::vector<MeshRenderer*> renderers;
-    for (auto& [key, parts] : batches) {
-        const MaterialRef& material = materials[static_cast<size_t>(key.first)];
-        GameObject& obj = scene.createObject(material->name + (key.second ? "" : " (no shadow)"), &meshes.transform());
+    for (MapBatch& b : mapBatches(map)) {
+        const MaterialRef& material = materials[static_cast<size_t>(b.material)];
+        GameObject& obj = scene.createObject(material->name + (b.castShadows ? "" : " (no shadow)"), &meshes.transform());
         auto& r = obj.addComponent<MeshRenderer>();
-        r.mesh = Mesh::merge(parts, material->name);
+        r.mesh = Mesh::merge(b.parts, material->name);
         r.setMaterial(material);
-        r.shadowCastingMode = key.second ? ShadowCasting::On : ShadowCasting::Off;
-        toBake.push_back({r.mesh, mat4(1), key.second, !material->unlit});
+        r.shadowCastingMode = ShadowCasting::Off;
+        toBake.push_back({r.mesh, mat4(1), b.castShadows, !material->unlit});
         renderers.push_back(&r);
     }
     // Contact shadows and darker corners, baked into the merged meshes' vertex colours (world space: the
     // environment sits at the origin). What casts no shadow shades nothing; unlit surfaces stay as they are.
-    // The baked meshes are cut into cells where props stand near; the shadow passes, which see no colour,
-    // keep drawing the meshes as merged.
     const std::vector<MeshRef> baked = bakeAmbientOcclusion(toBake);
-    for (size_t i = 0; i < renderers.size(); ++i) {
-        MeshRenderer& r = *renderers[i];
-        if (baked[i] != r.mesh && r.shadowCastingMode == ShadowCasting::On) {
-            GameObject& caster = scene.createObject(r.gameObject().name() + " (shadow)", &meshes.transform());
-            auto& shadow = caster.addComponent<MeshRenderer>();
-            shadow.mesh = r.mesh;
-            shadow.setMaterial(r.material());
-            shadow.shadowCastingMode = ShadowCasting::ShadowsOnly;
-            r.shadowCastingMode = ShadowCasting::Off;
-        }
-        r.mesh = baked[i];
+    for (size_t i = 0; i < renderers.size(); ++i) renderers[i]->mesh = baked[i];
+    // The shadows come from the plain shapes, all in one caster: the shadow map sees outlines, and the
+    // props' detail would only cost triangles there.
+    std::vector<Mesh::Part> casters;
+    for (const MapShape& s : map.shapes)
+        if (s.castShadows && s.material >= 0 && static_cast<size_t>(s.material) < materials.size())
+            casters.push_back({shadowMesh(s), shapeTransform(s)});
+    if (!casters.empty()) {
+        GameObject& obj = scene.createObject("Shadow caster", &meshes.transform());
+        auto& r = obj.addComponent<MeshRenderer>();
+        r.mesh = Mesh::merge(casters, "Shadow caster");
+        r.setMaterial(Material::make("Shadow caster", colors::white));
+        r.shadowCastingMode = ShadowCasting::ShadowsOnly;
     }
 
     GameObject& sun = scene.createObject("Sun", &env.transform());
@@ -343,8 +291,57 @@ PrefabRef playerForMap(const MapData& map) {
     });
 }
 
+namespace {
+
+// Spawn pads and pickup stands: a dark plate with a ring that glows in a soft colour (cool for the
+// player's spawns and free weapons, safety orange where a weapon is for sale). Flat and collider-less,
+// so nothing changes underfoot; three draws for all of them.
+void addPads(Scene& scene, GameObject& env, const MapData& map) {
+    struct Look {
+        const char* name;
+        Color color, glow;
+        float roughness;
+    };
+    static const Look kLooks[3] = {
+        {"PadPlate", {0.13f, 0.14f, 0.16f, 1}, {0, 0, 0, 1}, 0.55f},
+        {"PadRing", {0.12f, 0.3f, 0.38f, 1}, {0.05f, 0.2f, 0.27f, 1}, 0.4f},
+        {"BuyRing", {0.42f, 0.2f, 0.05f, 1}, {0.3f, 0.12f, 0.02f, 1}, 0.4f},
+    };
+    std::vector<Mesh::Part> parts[3];
+    const MeshRef spawnPlate = ringMesh(0, 0.8f, 0.025f, 24), spawnRing = ringMesh(0.62f, 0.72f, 0.035f, 24);
+    for (const MapPoint& p : map.playerSpawns) {
+        const mat4 at = glm::translate(mat4(1), p.position + vec3{0, 0.002f, 0});
+        parts[0].push_back({spawnPlate, at});
+        parts[1].push_back({spawnRing, at});
+    }
+    // Pickups float a hand's width above the floor; the stand fills the gap under the weapon's disc.
+    constexpr float kPickupLift = 0.2f;
+    const MeshRef stand = ringMesh(0, 0.5f, kPickupLift, 20), standRing = ringMesh(0.47f, 0.53f, 0.05f, 20);
+    for (const MapPickup& p : map.pickups) {
+        const vec3 floor = p.position - vec3{0, kPickupLift, 0};
+        parts[0].push_back({stand, glm::translate(mat4(1), floor)});
+        parts[p.cost > 0 ? 2 : 1].push_back({standRing, glm::translate(mat4(1), floor + vec3{0, kPickupLift - 0.06f, 0})});
+    }
+    GameObject& pads = scene.createObject("Pads", &env.transform());
+    for (int i = 0; i < 3; ++i) {
+        if (parts[i].empty()) continue;
+        const Look& l = kLooks[i];
+        MaterialRef m = Material::make(l.name, l.color);
+        m->emission = l.glow;
+        m->roughness = l.roughness;
+        GameObject& g = scene.createObject(l.name, &pads.transform());
+        auto& r = g.addComponent<MeshRenderer>();
+        r.mesh = Mesh::merge(parts[i], l.name);
+        r.setMaterial(m);
+        r.shadowCastingMode = ShadowCasting::Off;
+    }
+}
+
+}  // namespace
+
 void buildArenaWorldStep(Scene& scene, const MapData& map) {
     const BuiltWorld world = buildWorld(scene, map);
+    addPads(scene, *world.environment, map);
     // Pickups lie about in both modes, so they belong to the scenery.
     for (size_t i = 0; i < map.pickups.size(); ++i) {
         const MapPickup& p = map.pickups[i];

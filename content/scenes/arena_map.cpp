@@ -8,6 +8,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "engine/platform/log.hpp"
 
 namespace zen::content {
@@ -114,10 +116,42 @@ MapTexture asTexture(const json& v, const std::string& path) {
     static const std::unordered_map<std::string, MapTexture> names = {
         {"none", MapTexture::None},   {"checker", MapTexture::Checker}, {"noise", MapTexture::Noise},
         {"bricks", MapTexture::Bricks}, {"sand", MapTexture::Sand},     {"grass", MapTexture::Grass},
-        {"metal", MapTexture::Metal}};
+        {"metal", MapTexture::Metal}, {"paint", MapTexture::Paint},     {"corrugated", MapTexture::Corrugated},
+        {"planks", MapTexture::Planks}, {"concrete", MapTexture::Concrete}, {"asphalt", MapTexture::Asphalt},
+        {"tiles", MapTexture::Tiles},   {"rock", MapTexture::Rock}};
     const auto it = names.find(asString(v, path));
     if (it == names.end()) refuse(path, "unknown texture \"" + v.get<std::string>() + "\"");
     return it->second;
+}
+
+float asWithin(const json& v, const std::string& path, float lo, float hi) {
+    const float f = asNumber(v, path);
+    if (f < lo || f > hi) refuse(path, "must be within " + fmt::format("{}..{}", lo, hi));
+    return f;
+}
+
+struct PropName {
+    const char* name;
+    MapProp prop;
+    bool cylinder;  // drawn over a cylinder, else over a box
+};
+constexpr PropName kProps[] = {
+    {"plain", MapProp::Plain, false},       {"crate", MapProp::Crate, false},   {"container", MapProp::Container, false},
+    {"barrier", MapProp::Barrier, false},   {"wall", MapProp::Wall, false},     {"sandbags", MapProp::Sandbags, false},
+    {"fence", MapProp::Fence, false},       {"rubble", MapProp::Rubble, false}, {"truck", MapProp::Truck, false},
+    {"car", MapProp::Car, false},           {"pad", MapProp::Pad, false},       {"barrel", MapProp::Barrel, true},
+    {"tank", MapProp::Tank, true},          {"pillar", MapProp::Pillar, true},  {"lamp", MapProp::Lamp, true},
+};
+
+MapProp asProp(const json& v, const std::string& path, MapShapeType type) {
+    const std::string& name = asString(v, path);
+    for (const PropName& p : kProps) {
+        if (name != p.name) continue;
+        const MapShapeType wanted = p.cylinder ? MapShapeType::Cylinder : MapShapeType::Box;
+        if (type != wanted) refuse(path, "\"" + name + "\" is drawn over a " + (p.cylinder ? "cylinder" : "box"));
+        return p.prop;
+    }
+    refuse(path, "unknown prop \"" + name + "\"");
 }
 
 MapPoint readPoint(const json& v, const std::string& path) {
@@ -145,7 +179,7 @@ void readMaterials(const json& root, MapData& map, std::unordered_map<std::strin
     for (auto it = mats.begin(); it != mats.end(); ++it) {
         const std::string path = "materials." + it.key();
         const json& m = asObject(it.value(), path);
-        onlyKeys(m, path, {"texture", "color", "tile", "accent", "seed", "unlit"});
+        onlyKeys(m, path, {"texture", "color", "tile", "accent", "seed", "unlit", "roughness", "metallic", "bump", "glow"});
         MapMaterial mat;
         mat.name = it.key();
         mat.texture = asTexture(require(m, path, "texture"), member(path, "texture"));
@@ -158,6 +192,10 @@ void readMaterials(const json& root, MapData& map, std::unordered_map<std::strin
             mat.seed = static_cast<uint32_t>(seed);
         }
         if (const json* u = optional(m, "unlit")) mat.unlit = asBool(*u, member(path, "unlit"));
+        if (const json* r = optional(m, "roughness")) mat.roughness = asWithin(*r, member(path, "roughness"), 0, 1);
+        if (const json* r = optional(m, "metallic")) mat.metallic = asWithin(*r, member(path, "metallic"), 0, 1);
+        if (const json* b = optional(m, "bump")) mat.bump = asWithin(*b, member(path, "bump"), 0, 4);
+        if (const json* g = optional(m, "glow")) mat.glow = asColor(*g, member(path, "glow"));
         index[mat.name] = static_cast<int>(map.materials.size());
         map.materials.push_back(std::move(mat));
     }
@@ -169,7 +207,7 @@ void readShapes(const json& root, MapData& map, const std::unordered_map<std::st
     for (size_t i = 0; i < shapes.size(); ++i) {
         const std::string path = element("shapes", i);
         const json& s = asObject(shapes[i], path);
-        onlyKeys(s, path, {"type", "material", "position", "size", "rotation", "name", "collider", "shadows"});
+        onlyKeys(s, path, {"type", "material", "position", "size", "rotation", "name", "collider", "shadows", "prop"});
         MapShape shape;
         const std::string& type = asString(require(s, path, "type"), member(path, "type"));
         if (type == "box") shape.type = MapShapeType::Box;
@@ -187,6 +225,7 @@ void readShapes(const json& root, MapData& map, const std::unordered_map<std::st
         if (shape.name.empty()) shape.name = type + std::to_string(i);
         if (const json* c = optional(s, "collider")) shape.collider = asBool(*c, member(path, "collider"));
         if (const json* c = optional(s, "shadows")) shape.castShadows = asBool(*c, member(path, "shadows"));
+        if (const json* p = optional(s, "prop")) shape.prop = asProp(*p, member(path, "prop"), shape.type);
         map.shapes.push_back(std::move(shape));
     }
 }
@@ -215,10 +254,19 @@ void readLook(const json& root, MapData& map) {
     }
     {
         const json& sky = asObject(require(root, "", "sky"), "sky");
-        onlyKeys(sky, "sky", {"top", "horizon", "ground"});
+        onlyKeys(sky, "sky", {"top", "horizon", "ground", "sunSize", "sunGlow", "haze", "hazeColor", "clouds", "cloudColor",
+                              "cloudScale", "exposure"});
         map.sky.top = asColor(require(sky, "sky", "top"), "sky.top");
         map.sky.horizon = asColor(require(sky, "sky", "horizon"), "sky.horizon");
         map.sky.ground = asColor(require(sky, "sky", "ground"), "sky.ground");
+        if (const json* v = optional(sky, "sunSize")) map.sky.sunSize = asWithin(*v, "sky.sunSize", 0, 20);
+        if (const json* v = optional(sky, "sunGlow")) map.sky.sunGlow = asWithin(*v, "sky.sunGlow", 0, 1);
+        if (const json* v = optional(sky, "haze")) map.sky.haze = asWithin(*v, "sky.haze", 0, 1);
+        if (const json* v = optional(sky, "hazeColor")) map.sky.hazeColor = asColor(*v, "sky.hazeColor");
+        if (const json* v = optional(sky, "clouds")) map.sky.clouds = asWithin(*v, "sky.clouds", 0, 1);
+        if (const json* v = optional(sky, "cloudColor")) map.sky.cloudColor = asColor(*v, "sky.cloudColor");
+        if (const json* v = optional(sky, "cloudScale")) map.sky.cloudScale = asPositive(*v, "sky.cloudScale");
+        if (const json* v = optional(sky, "exposure")) map.sky.exposure = asWithin(*v, "sky.exposure", 0.05f, 8);
     }
 }
 

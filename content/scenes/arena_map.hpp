@@ -13,27 +13,40 @@
 //   "opponents": "soldier" | "zombie",          which template the arena spawners copy
 //   "materials": { "Brick": { "texture": "bricks", "color": [1,1,1], "tile": 2.0,
 //                             "accent": [0.8,0.7,0.6], "seed": 3 } },
-//        texture: "none" | "checker" | "noise" | "bricks" | "sand" | "grass" | "metal"
-//        color:   the surface colour; over sand, grass and metal, which have colours of their own, a tint
+//        texture: "none" | "checker" | "noise" | "bricks" | "sand" | "grass" | "metal" | "paint" |
+//                 "corrugated" | "planks" | "concrete" | "asphalt" | "tiles" | "rock"
+//        color:   the surface colour (sand, grass and rock are tinted by it)
 //        tile:    metres one repeat of the texture covers (optional, default 2)
-//        accent:  second colour of the texture (checker cell, brick mortar) (optional)
+//        accent:  second colour of the texture (checker cell, brick mortar, tile grout, road marking) (optional)
 //        seed:    noise seed (optional)
 //        unlit:   true for surfaces that give light rather than take it: lamps, lit windows (optional)
+//        roughness: 0..1, 1 is chalk, lower gives a tighter, brighter highlight (optional, by texture)
+//        metallic:  0..1 (optional, by texture)
+//        bump:      0..4, how deep the texture's relief looks (optional, default 1; 0 flat)
+//        glow:      [r,g,b] light the surface gives off on its own (optional)
 //   "shapes": [ { "type": "box" | "ramp" | "cylinder", "material": "Brick",
 //                 "position": [x, y, z],          centre of the shape's base (its lowest face)
 //                 "size": [x, y, z],              a cylinder's diameter is size x (z is ignored)
 //                 "rotation": [x, y, z],          optional Euler angles, default none
 //                 "name": "...",                  optional
 //                 "collider": true,               optional, default true
-//                 "shadows": true } ],            optional, casts shadows, default true
+//                 "shadows": true,                optional, casts shadows, default true
+//                 "prop": "crate" } ],            optional, what is drawn in the shape's box (below)
 //        a ramp rises towards +Z: zero height at -Z, full height at +Z (before rotation)
+//        prop: what the shape looks like; the collider is the shape's whatever it shows. Absent, a box or a
+//        cylinder is drawn with bevelled edges and a ramp as it is. Boxes: "plain" (hard edges), "crate",
+//        "container", "barrier", "wall" (cap and base trims), "sandbags", "fence", "rubble", "truck", "car",
+//        "pad" (a spawn pad: a dark plate with a coloured ring in the material's glow); cylinders: "barrel",
+//        "tank", "pillar", "lamp". The long side of a box runs along its longer of x and z.
 //   "playerSpawns":   [ { "position": [x,y,z], "yaw": deg } ],
 //   "survivalSpawns": [ ... ],  "versusSpawns": [ ... ],
 //   "cameras": [ { "position": [x,y,z], "euler": [pitch, yaw, roll] } ],
 //   "sun": { "direction": [x,y,z], "intensity": 1.0, "color": [r,g,b] },   direction the light travels
 //   "ambient": [r,g,b],
 //   "fog": { "enabled": true, "color": [r,g,b], "density": 0.03 },
-//   "sky": { "top": [r,g,b], "horizon": [r,g,b], "ground": [r,g,b] },
+//   "sky": { "top": [r,g,b], "horizon": [r,g,b], "ground": [r,g,b],
+//            "sunSize": deg, "sunGlow": 0..1, "haze": 0..1, "hazeColor": [r,g,b],           all optional
+//            "clouds": 0..1, "cloudColor": [r,g,b], "cloudScale": > 0, "exposure": > 0 },   (none by default)
 //   "pickups": [ { "gun": 0..5, "position": [x,y,z], "cost": 0 } ],      optional; 5 is the launcher;
 //        cost: cash the player pays to take it (optional, default 0: free)
 //   "markers": [ { "name": "...", "position": [x,y,z], "yaw": deg } ]    optional, for scripted scenes
@@ -47,7 +60,7 @@
 
 namespace zen::content {
 
-enum class MapTexture { None, Checker, Noise, Bricks, Sand, Grass, Metal };
+enum class MapTexture { None, Checker, Noise, Bricks, Sand, Grass, Metal, Paint, Corrugated, Planks, Concrete, Asphalt, Tiles, Rock };
 
 struct MapMaterial {
     std::string name;
@@ -57,9 +70,17 @@ struct MapMaterial {
     std::optional<Color> accent;        // the texture's second colour, where it has one
     uint32_t seed = 1;
     bool unlit = false;
+    std::optional<float> roughness;     // unset: the texture's own
+    std::optional<float> metallic;
+    float bump = 1.0f;
+    Color glow{0, 0, 0, 1};
 };
 
 enum class MapShapeType { Box, Ramp, Cylinder };
+
+// What a shape is drawn as (see the file layout above); Shape is the shape itself with bevelled edges.
+enum class MapProp { Shape, Plain, Crate, Container, Barrier, Wall, Sandbags, Fence, Rubble, Truck, Car, Pad, Barrel, Tank,
+                     Pillar, Lamp };
 
 struct MapShape {
     MapShapeType type = MapShapeType::Box;
@@ -70,6 +91,7 @@ struct MapShape {
     vec3 rotation{0};                   // Euler degrees
     bool collider = true;
     bool castShadows = true;
+    MapProp prop = MapProp::Shape;
 };
 
 struct MapPoint {
@@ -98,6 +120,14 @@ struct MapSky {
     Color top{0.30f, 0.52f, 0.82f, 1};
     Color horizon{0.78f, 0.86f, 0.93f, 1};
     Color ground{0.42f, 0.40f, 0.38f, 1};
+    float sunSize = 0;                  // degrees
+    float sunGlow = 0;
+    float haze = 0;
+    Color hazeColor{0.85f, 0.85f, 0.85f, 1};
+    float clouds = 0;
+    Color cloudColor{1, 1, 1, 1};
+    float cloudScale = 1;
+    float exposure = 1;
 };
 
 enum class MapOpponents { Soldier, Zombie };

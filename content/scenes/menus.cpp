@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/scenes/arena_map.hpp"
+#include "content/scenes/map_props.hpp"
 #include "content/scenes/menu_scenes.hpp"
 #include <fmt/format.h>
 
@@ -292,63 +293,34 @@ struct MapPreviews {
     std::vector<Ref<GameObject>> maps, cams;
 };
 
-// A map's texture as the arenas paint it, made once per look for the run: the menus are built again each
-// time a match returns to them.
-TextureRef previewTexture(const content::MapMaterial& m) {
-    static std::map<std::string, TextureRef> cache;
-    const Color a = m.accent.value_or(Color{-1});
-    const std::string key = fmt::format("{} {} {} {} {} {} {} {} {}", static_cast<int>(m.texture), m.seed, m.color.r, m.color.g,
-                                        m.color.b, a.r, a.g, a.b, a.a);
-    if (const auto it = cache.find(key); it != cache.end()) return it->second;
-    TextureRef t;
-    switch (m.texture) {
-        case content::MapTexture::None: break;
-        case content::MapTexture::Checker:
-            t = textures::checker(64, 2, m.color, m.accent.value_or(m.color * Color{0.8f, 0.8f, 0.8f, 1}));
-            break;
-        case content::MapTexture::Noise: t = textures::noise(64, m.seed, m.color, 0.22f); break;
-        case content::MapTexture::Bricks: t = textures::bricks(64, m.color, m.accent.value_or(Color{0.80f, 0.77f, 0.70f, 1})); break;
-        case content::MapTexture::Sand: t = textures::sand(64, m.seed); break;
-        case content::MapTexture::Grass: t = textures::grass(64, m.seed); break;
-        case content::MapTexture::Metal: t = textures::metal(64, m.seed); break;
-    }
-    cache.emplace(key, t);
-    return t;
-}
-
-// The map as the player will meet it, from its own map data: every shape in its material, no colliders,
-// one renderer per material. Returns the bounds of what was built, in the preview's own space.
+// The map as the player will meet it, from its own map data: every shape drawn by the arena's own props
+// and materials (with rounder parts and textures made smaller for the small picture), no colliders, one
+// renderer per material. Returns the bounds of what was built, in the preview's own space.
 std::pair<vec3, vec3> buildMiniature(GameObject& root, const content::MapData& map) {
     vec3 lo{1e9f}, hi{-1e9f};
-    std::map<int, std::vector<Mesh::Part>> batches;
     for (const content::MapShape& s : map.shapes) {
         if (s.material < 0 || static_cast<size_t>(s.material) >= map.materials.size()) continue;
-        MeshRef mesh;
-        switch (s.type) {
-            case content::MapShapeType::Box:
-                mesh = Mesh::merge({{Mesh::box(s.size), glm::translate(mat4(1), vec3{0, s.size.y * 0.5f, 0})}}, "Box");
-                break;
-            case content::MapShapeType::Ramp: mesh = Mesh::ramp(s.size); break;
-            case content::MapShapeType::Cylinder:
-                mesh = Mesh::merge({{Mesh::cylinder(s.size.x * 0.5f, s.size.y, 12), glm::translate(mat4(1), vec3{0, s.size.y * 0.5f, 0})}},
-                                   "Cylinder");
-                break;
-        }
-        batches[s.material].push_back({mesh, glm::translate(mat4(1), s.position) * glm::mat4_cast(math::euler(s.rotation))});
+        // Skyline beyond the walls is scenery, not the map: the picture frames what can be played.
+        if (!s.collider) continue;
         const float reach = 0.5f * std::max(s.size.x, s.size.z);
         lo = glm::min(lo, s.position - vec3{reach, 0, reach});
         hi = glm::max(hi, s.position + vec3{reach, s.size.y, reach});
     }
-    for (auto& [index, parts] : batches) {
+    // Skyline beyond the walls is left out too.
+    content::MapData played = map;
+    std::erase_if(played.shapes, [&](const content::MapShape& s) {
+        return !s.collider && (s.position.x < lo.x || s.position.x > hi.x || s.position.z < lo.z || s.position.z > hi.z);
+    });
+    const std::vector<content::MapBatch> batches = content::mapBatches(played, 10);
+    std::map<int, std::vector<Mesh::Part>> byMaterial;
+    for (const content::MapBatch& b : batches)
+        byMaterial[b.material].insert(byMaterial[b.material].end(), b.parts.begin(), b.parts.end());
+    for (auto& [index, parts] : byMaterial) {
         const content::MapMaterial& m = map.materials[static_cast<size_t>(index)];
-        const bool coloursInTexture = m.texture == content::MapTexture::Checker || m.texture == content::MapTexture::Noise ||
-                                      m.texture == content::MapTexture::Bricks;
-        MaterialRef material = Material::make(m.name, coloursInTexture ? colors::white : m.color, previewTexture(m), vec2{1.0f / m.tile});
-        material->unlit = m.unlit;
-        MeshRenderer& r = shape(root, m.name, Mesh::merge(parts, m.name), material, vec3{0});
+        MeshRenderer& r = shape(root, m.name, Mesh::merge(parts, m.name), content::mapMaterial(m, 64), vec3{0});
         r.shadowCastingMode = ShadowCasting::Off;
     }
-    if (batches.empty()) return {vec3{-10, 0, -10}, vec3{10, 4, 10}};
+    if (byMaterial.empty() || lo.x > hi.x) return {vec3{-10, 0, -10}, vec3{10, 4, 10}};
     return {lo, hi};
 }
 
@@ -369,16 +341,15 @@ MapPreviews buildMapPreviews(Scene& scene) {
         const vec3 centre = map.transform().position() + (lo + hi) * 0.5f * vec3{1, 0, 1};
         const float extent = std::max({hi.x - lo.x, hi.z - lo.z, 10.0f}) * 0.5f;
         GameObject& cam = scene.createObject("Preview Camera " + data.name);
-        cam.transform().setPosition(centre + vec3{-0.95f, 1.05f, -0.95f} * extent);
-        cam.transform().lookAt(centre + vec3{0, -0.15f * extent, 0});
+        // A three-quarter view low enough to show the walls' faces and the props' sides, aimed under the
+        // middle so the map sits above the shop's panel.
+        cam.transform().setPosition(centre + vec3{-1.05f, 1.0f, -1.05f} * extent);
+        cam.transform().lookAt(centre + vec3{0, -0.25f * extent, 0});
         Camera& c = cam.addComponent<Camera>();
         c.depth = 2;
-        c.fieldOfView = 50;
+        c.fieldOfView = 48;
         c.farClipPlane = extent * 6;
-        c.clearFlags = CameraClear::Skybox;
-        c.skyTopColor = data.sky.top;
-        c.skyHorizonColor = data.sky.horizon;
-        c.groundColor = data.sky.ground;
+        content::applySky(c, data.sky);
         cam.setActive(false);
         p.cams.push_back(&cam);
     }

@@ -11,6 +11,7 @@
 
 #include "content/scenes/arena_builder.hpp"
 #include "content/scenes/gameplay_hud.hpp"
+#include "content/scenes/map_props.hpp"
 #include "content/scenes/menu_scenes.hpp"
 #include "engine/audio/audio.hpp"
 #include "game/misc/GameSounds.hpp"
@@ -454,11 +455,23 @@ GameObject& buildAlly(Scene& scene, const Ally& ally, const vec3& facing) {
 // Crates and barriers of the level, each dressed by CoverTexture in one of a few materials.
 void buildCover(Scene& scene, const std::vector<CoverProp>& props) {
     if (props.empty()) return;
-    static const std::vector<MaterialRef> mats = {
-        Material::make("CoverWood", colors::white, textures::noise(64, 41, {0.58f, 0.42f, 0.24f, 1}, 0.25f), vec2{1}),
-        Material::make("CoverOlive", {0.42f, 0.48f, 0.30f, 1}, textures::metal(64, 42), vec2{1}),
-        Material::make("CoverConcrete", colors::white, textures::noise(64, 43, {0.66f, 0.65f, 0.62f, 1}, 0.15f), vec2{1}),
-    };
+    // Drawn as the maps' own materials are, so cover sits in the world like the rest of it.
+    static const std::vector<MaterialRef> mats = [] {
+        auto look = [](const char* name, MapTexture texture, Color color, uint32_t seed) {
+            MapMaterial m;
+            m.name = name;
+            m.texture = texture;
+            m.color = color;
+            m.tile = 1.2f;
+            m.seed = seed;
+            return mapMaterial(m, 64);
+        };
+        return std::vector<MaterialRef>{
+            look("CoverWood", MapTexture::Planks, {0.58f, 0.42f, 0.24f, 1}, 41),
+            look("CoverOlive", MapTexture::Paint, {0.36f, 0.42f, 0.27f, 1}, 42),
+            look("CoverConcrete", MapTexture::Concrete, {0.66f, 0.65f, 0.62f, 1}, 43),
+        };
+    }();
     GameObject& group = scene.createObject("Cover");
     for (size_t i = 0; i < props.size(); ++i) {
         const CoverProp& p = props[i];
@@ -466,7 +479,11 @@ void buildCover(Scene& scene, const std::vector<CoverProp>& props) {
         g.transform().setPosition(p.position + vec3{0, p.size.y * 0.5f, 0});
         g.transform().setRotation(math::euler(0, p.yaw, 0));
         auto& r = g.addComponent<MeshRenderer>();
-        r.mesh = Mesh::box(p.size);
+        // A crate with its frame and braces; the prop's base is at its origin, the object at its middle.
+        MapShape crate;
+        crate.prop = MapProp::Crate;
+        crate.size = p.size;
+        r.mesh = Mesh::merge({{shapeMesh(crate), glm::translate(mat4(1), vec3{0, -p.size.y * 0.5f, 0})}}, "Cover");
         r.setMaterial(mats[0]);
         g.addComponent<BoxCollider>().setSize(p.size);
         auto& dress = g.addComponent<CoverTexture>();

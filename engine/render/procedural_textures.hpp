@@ -27,6 +27,33 @@ TextureRef sand(int size = 128, uint32_t seed = 2);
 TextureRef grass(int size = 128, uint32_t seed = 3);
 // Brushed metal with a few rivets along the edges.
 TextureRef metal(int size = 128, uint32_t seed = 4);
+// Surfaces for the world: a colour texture with the tangent-space normal map that goes with it, both made
+// from one height field so the light picks out what the colour shows (seams, ribs, cracks, grain).
+enum class SurfaceKind {
+    PaintedMetal,  // paint over steel, panel seams, worn to bare metal at the edges of patches
+    Corrugated,    // ribbed steel sheet, the ribs running along v
+    Planks,        // boards running along u with dark gaps and grain
+    Concrete,      // cast concrete with pores, hairline cracks and stains
+    Asphalt,       // dark grit with cracks; the accent paints a dashed road marking along v
+    Tiles,         // square tiles in grout (the accent)
+    Sand,          // wind ripples and grain
+    Grass,         // short blades in patches
+    Rock,          // layered, fractured stone
+    Bricks,        // running bond in mortar (the accent)
+    Metal,         // brushed plates with seams and rivets
+    Stone,         // soft value noise: plaster, dressed stone
+};
+struct SurfaceTextures {
+    TextureRef color;
+    TextureRef normal;
+};
+// `base` is the main colour, `accent` the second one where the kind has one (grout, mortar, markings);
+// `bump` scales the height field's slopes. Sand, grass and rock are tinted by `base` rather than painted.
+SurfaceTextures surface(SurfaceKind kind, int size, uint32_t seed, Color base, Color accent, float bump = 1.0f);
+
+// A tangent-space normal map (rgb = xyz * 0.5 + 0.5) from a wrapping height field of size * size values.
+TextureRef normalMap(const char* name, const float* heights, int size, float strength);
+
 // A white disc with a soft edge on transparent, or a ring when `ring` (0..1 of the radius) is above 0:
 // round UI images, radial bars, touch sticks.
 TextureRef circle(int size = 128, float ring = 0);

@@ -26,7 +26,7 @@ constexpr Shipped kShipped[] = {
     {"dirt", "Dirt", MapOpponents::Soldier},
 };
 
-// The footprint of the map's shapes on the ground (rotation ignored: walls and floors are not turned).
+// The footprint of the map's solid shapes on the ground (rotation ignored: walls and floors are not turned).
 struct Extent {
     vec2 min{1e9f}, max{-1e9f};
     bool contains(vec3 p, float margin) const {
@@ -36,6 +36,7 @@ struct Extent {
 Extent footprint(const MapData& map) {
     Extent e;
     for (const MapShape& s : map.shapes) {
+        if (!s.collider) continue;  // scenery beyond the walls is not the play space
         const vec2 c{s.position.x, s.position.z}, h{s.size.x * 0.5f, s.size.z * 0.5f};
         e.min = glm::min(e.min, c - h);
         e.max = glm::max(e.max, c + h);
@@ -131,6 +132,48 @@ TEST(ArenaMap, TheSmallestValidMapLoadsWithItsValues) {
     EXPECT_EQ(m.marker("Nowhere"), nullptr);
 }
 
+TEST(ArenaMap, TheLookKeysAreReadAndLeftOutTheyChangeNothing) {
+    json j = validMap();
+    j["materials"]["Crate"] = {{"texture", "planks"}, {"color", {0.6, 0.45, 0.3}}, {"roughness", 0.7}, {"metallic", 0.1},
+                               {"bump", 1.5},        {"glow", {0.1, 0.2, 0.3}}};
+    j["shapes"].push_back({{"type", "box"}, {"material", "Crate"}, {"position", {3, 0, 4}}, {"size", {1, 1, 1}}, {"prop", "crate"}});
+    j["shapes"].push_back({{"type", "cylinder"}, {"material", "Crate"}, {"position", {5, 0, 4}}, {"size", {0.6, 0.9, 0.6}},
+                           {"prop", "barrel"}});
+    j["sky"].update({{"sunSize", 1.5}, {"sunGlow", 0.4}, {"haze", 0.3}, {"hazeColor", {0.9, 0.8, 0.7}}, {"clouds", 0.5},
+                     {"cloudColor", {1, 0.95, 0.9}}, {"cloudScale", 2}, {"exposure", 1.1}});
+    const MapLoadResult r = parseMap(j.dump());
+    ASSERT_TRUE(r) << r.error;
+    const MapData& m = *r.map;
+    EXPECT_EQ(m.shapes[0].prop, MapProp::Shape) << "a shape without a prop is drawn as itself";
+    EXPECT_EQ(m.shapes[1].prop, MapProp::Crate);
+    EXPECT_EQ(m.shapes[2].prop, MapProp::Barrel);
+    auto material = [&m](const char* name) {
+        for (const MapMaterial& mat : m.materials)
+            if (mat.name == name) return mat;
+        ADD_FAILURE() << "no material " << name;
+        return MapMaterial{};
+    };
+    const MapMaterial floor = material("Floor");
+    EXPECT_FALSE(floor.roughness || floor.metallic);
+    EXPECT_FLOAT_EQ(floor.bump, 1.0f);
+    const MapMaterial crate = material("Crate");
+    EXPECT_EQ(crate.texture, MapTexture::Planks);
+    EXPECT_FLOAT_EQ(crate.roughness.value_or(-1), 0.7f);
+    EXPECT_FLOAT_EQ(crate.metallic.value_or(-1), 0.1f);
+    EXPECT_FLOAT_EQ(crate.bump, 1.5f);
+    EXPECT_FLOAT_EQ(crate.glow.b, 0.3f);
+    EXPECT_FLOAT_EQ(m.sky.sunSize, 1.5f);
+    EXPECT_FLOAT_EQ(m.sky.haze, 0.3f);
+    EXPECT_FLOAT_EQ(m.sky.hazeColor.r, 0.9f);
+    EXPECT_FLOAT_EQ(m.sky.clouds, 0.5f);
+    EXPECT_FLOAT_EQ(m.sky.cloudScale, 2.0f);
+    EXPECT_FLOAT_EQ(m.sky.exposure, 1.1f);
+    const MapLoadResult plain = parseMap(validMap().dump());
+    ASSERT_TRUE(plain) << plain.error;
+    EXPECT_EQ(plain.map->sky.clouds, 0.0f);
+    EXPECT_EQ(plain.map->sky.exposure, 1.0f);
+}
+
 struct BadCase {
     const char* what;
     std::function<void(json&)> breakIt;
@@ -174,6 +217,17 @@ TEST(ArenaMap, MalformedMapsAreRefusedNamingTheField) {
          "pickups[0].gun: must be a whole number"},
         {"pickup that pays the player", [](json& j) { j["pickups"] = {{{"gun", 5}, {"position", {0, 0, 0}}, {"cost", -50}}}; },
          "pickups[0].cost: must be >= 0"},
+        {"unknown prop", [](json& j) { j["shapes"][0]["prop"] = "piano"; }, "shapes[0].prop: unknown prop"},
+        {"box prop on a cylinder", [](json& j) { j["shapes"][0]["type"] = "cylinder"; j["shapes"][0]["prop"] = "crate"; },
+         "shapes[0].prop: \"crate\" is drawn over a box"},
+        {"cylinder prop on a ramp", [](json& j) { j["shapes"][0]["type"] = "ramp"; j["shapes"][0]["prop"] = "barrel"; },
+         "shapes[0].prop: \"barrel\" is drawn over a cylinder"},
+        {"roughness above one", [](json& j) { j["materials"]["Floor"]["roughness"] = 1.5; }, "materials.Floor.roughness: must be within"},
+        {"negative bump", [](json& j) { j["materials"]["Floor"]["bump"] = -1; }, "materials.Floor.bump: must be within"},
+        {"glow too bright", [](json& j) { j["materials"]["Floor"]["glow"] = {3, 0, 0}; }, "materials.Floor.glow[0]: must be within"},
+        {"misspelt sky key", [](json& j) { j["sky"]["cloud"] = 0.5; }, "sky.cloud: unknown field"},
+        {"haze as text", [](json& j) { j["sky"]["haze"] = "thin"; }, "sky.haze: must be a number"},
+        {"exposure of zero", [](json& j) { j["sky"]["exposure"] = 0; }, "sky.exposure: must be within"},
         {"marker without a name", [](json& j) { j["markers"] = {{{"name", ""}, {"position", {0, 0, 0}}}}; }, "markers[0].name:"},
     };
     for (const BadCase& c : cases) {
