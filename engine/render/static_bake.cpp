@@ -758,7 +758,7 @@ uint64_t hashBytes(uint64_t h, const void* data, size_t size) {
 
 uint64_t contentKey(const std::vector<AoBakeMesh>& meshes, const AoBakeSettings& s) {
     uint64_t h = 0x243f6a8885a308d3ull;
-    const float numbers[] = {s.rayLength, s.fineCell, s.coarseCell, s.nearDistance, s.darkest, s.fullShadeAt,
+    const float numbers[] = {s.rayLength, s.fineCell, s.coarseCell, s.nearDistance, s.narrowest, s.fineCutFacing, s.darkest, s.fullShadeAt,
                              static_cast<float>(s.rays)};
     h = hashBytes(h, numbers, sizeof(numbers));
     for (const AoBakeMesh& m : meshes) {
@@ -830,6 +830,7 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
     const float fine = std::max(settings.fineCell, 0.05f);
     const float coarse2 = std::max(settings.coarseCell, fine) * std::max(settings.coarseCell, fine);
     const float nearDistance = std::max(settings.nearDistance, 0.0f);
+    const float narrow2 = settings.narrowest * settings.narrowest;
     const std::vector<vec3> dirs = hemisphere(std::max(settings.rays, 1));
 
     // First the cutting, asking the tree of the meshes as they came; then the rays, against a tree of the
@@ -844,19 +845,27 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
         // Cut a triangle while it is too long for the coarse cells, or longer than a fine cell with something
         // in front of it close enough to shade it.
         cutQuads(c, fine, [&](const vec3* corners, int count, const vec3& facing) {
-            float l2 = 0;
+            float l2 = 0, shortest2 = 1e30f;
             vec3 centre{0};
             for (int i = 0; i < count; ++i) {
                 const vec3 e = corners[(i + 1) % count] - corners[i];
                 l2 = std::max(l2, glm::dot(e, e));
+                shortest2 = std::min(shortest2, glm::dot(e, e));
                 centre += corners[i];
             }
-            if (l2 > coarse2) return true;
             centre /= static_cast<float>(count);
             vec3 n = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
             if (glm::dot(n, n) < 1e-14f) return false;
             n = glm::normalize(n);
             if (glm::dot(facing, n) < 0) n = -n;
+            // Walls and the sides of props keep the vertices they have, and their feet and edges darken
+            // there: the shading players read is on the ground round what stands on it, and cutting every
+            // upright face a trim or a neighbour stands near multiplied a map's triangles.
+            if (n.y < settings.fineCutFacing) return false;
+            if (l2 > coarse2) return true;
+            // A strip (a bevel, a trim, a plank) is shaded well enough by its two long edges' ends: cutting
+            // it along its length buys little to see and costs triangles on every one of a prop's edges.
+            if (shortest2 < narrow2) return false;
             float reach = 0;
             vec3 lo = corners[0], hi = corners[0];
             for (int i = 0; i < count; ++i) {

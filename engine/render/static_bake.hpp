@@ -24,6 +24,8 @@ struct AoBakeSettings {
     float fineCell = 2.1f;      // widest cell that something stands near (halving a 62 m floor gives 1.94)
     float coarseCell = 8.0f;    // widest cell anywhere
     float nearDistance = 0.5f;  // how close something must stand for a surface to be cut finely
+    float narrowest = 0.75f;    // a face narrower than this (a bevel, a trim) is cut only for the coarse cells
+    float fineCutFacing = 0.7f; // only faces turned up this much (normal's y) are cut finely: floors, tops
     float darkest = 0.5f;       // the colour where the hemisphere is (nearly) all blocked
     float fullShadeAt = 0.65f;  // the blocked share that already reaches `darkest`
     bool cache = true;          // keep the result for the run and hand it back for the same meshes
