@@ -98,12 +98,17 @@ protected:
     }
 
     // Steps the world and draws `n` frames into the window.
+    // Plays n frames and draws the last two: the picture a test reads is the last one, and a software
+    // rasterizer drawing every frame of a long settle is most of a picture test's time.
     void frames(int n, float dt = 1.0f / 60.0f) {
+        RenderSystem& render = RenderSystem::of(m->world);
         for (int i = 0; i < n; ++i) {
             window->pollEvents();
+            render.setPresenting(i >= n - 2);
             m->world.step(dt);
-            window->swap();
+            if (i >= n - 2) window->swap();
         }
+        render.setPresenting(true);
     }
 };
 
