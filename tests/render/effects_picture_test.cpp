@@ -50,11 +50,17 @@ protected:
         content::registerScenes(m->world);
     }
     // Frames with every bot switched off as it comes: nobody walks into the view or shoots the player.
+    // Frames with the bots stood down, only the last two drawn (the picture is read from the last).
     void quietFrames(int n) {
+        RenderSystem& render = RenderSystem::of(m->world);
         for (int i = 0; i < n; ++i) {
             for (botAi* b : m->world.findObjectsOfType<botAi>()) b->gameObject().setActive(false);
-            frames(1);
+            window->pollEvents();
+            render.setPresenting(i >= n - 2);
+            m->world.step(1.0f / 60.0f);
+            if (i >= n - 2) window->swap();
         }
+        render.setPresenting(true);
     }
     Picture shot(const std::string& name) {
         Picture p;
