@@ -214,7 +214,7 @@ void buildGunFlash(GameObject& root, float length, float width, float face, Colo
 
 PrefabRef EffectTemplates::muzzleFlash() {
     static const PrefabRef p = makePrefab("MuzzleFlash", [](GameObject& root) {
-        buildGunFlash(root, 0.22f, 0.06f, 0.07f, {1.0f, 0.80f, 0.50f, 1}, 0.65f, 3.5f);
+        buildGunFlash(root, 0.22f, 0.06f, 0.07f, {1.0f, 0.80f, 0.50f, 1}, 0.4f, 3.5f);
     });
     return p;
 }
@@ -222,7 +222,7 @@ PrefabRef EffectTemplates::muzzleFlash() {
 PrefabRef EffectTemplates::silencedFlash() {
     // Most of the flash stays in the silencer: a small dim lick of flame and barely any light.
     static const PrefabRef p = makePrefab("SilencedFlash", [](GameObject& root) {
-        buildGunFlash(root, 0.06f, 0.018f, 0.022f, {0.9f, 0.62f, 0.40f, 0.7f}, 0.35f, 2.5f);
+        buildGunFlash(root, 0.06f, 0.018f, 0.022f, {0.9f, 0.62f, 0.40f, 0.7f}, 0.1f, 2.5f);
     });
     return p;
 }
