@@ -137,7 +137,7 @@ constexpr Color kGlove{0.52f, 0.41f, 0.28f, 1};
 constexpr Color kGlovePad{0.38f, 0.3f, 0.2f, 1};
 // Elbows in the rig's space: low on the right behind the grip, out to the lower left for the hand on the
 // handguard, so that forearm crosses the picture from its corner instead of rising from the bottom edge.
-constexpr vec3 kRightElbow{0.16f, -0.27f, -0.32f};
+constexpr vec3 kRightElbow{0.26f, -0.3f, -0.22f};
 constexpr vec3 kLeftElbow{-0.4f, -0.3f, -0.14f};
 // A swung hand's elbow, in the hand's own space: below and behind it.
 constexpr vec3 kSwungElbow{0.05f, -0.16f, -0.3f};
