@@ -203,7 +203,8 @@ void buildGunFlash(GameObject& root, float length, float width, float face, Colo
     kit::draw(root, star("MuzzleStar", length, width, face), material, ShadowCasting::Off).receiveShadows = false;
     if (light > 0) {
         auto& l = root.addComponent<PointLight>();
-        l.color = {1.0f, 0.72f, 0.42f, 1};
+        // A pale warm lift for walls and props within a few metres; deeper orange saturates what is close.
+        l.color = {1.0f, 0.8f, 0.6f, 1};
         l.range = range;
         l.intensity = light;
     }
@@ -213,7 +214,7 @@ void buildGunFlash(GameObject& root, float length, float width, float face, Colo
 
 PrefabRef EffectTemplates::muzzleFlash() {
     static const PrefabRef p = makePrefab("MuzzleFlash", [](GameObject& root) {
-        buildGunFlash(root, 0.22f, 0.06f, 0.07f, {1.0f, 0.80f, 0.50f, 1}, 1.8f, 5.0f);
+        buildGunFlash(root, 0.22f, 0.06f, 0.07f, {1.0f, 0.80f, 0.50f, 1}, 0.4f, 3.5f);
     });
     return p;
 }
@@ -221,7 +222,7 @@ PrefabRef EffectTemplates::muzzleFlash() {
 PrefabRef EffectTemplates::silencedFlash() {
     // Most of the flash stays in the silencer: a small dim lick of flame and barely any light.
     static const PrefabRef p = makePrefab("SilencedFlash", [](GameObject& root) {
-        buildGunFlash(root, 0.06f, 0.018f, 0.022f, {0.9f, 0.62f, 0.40f, 0.7f}, 0.35f, 2.5f);
+        buildGunFlash(root, 0.06f, 0.018f, 0.022f, {0.9f, 0.62f, 0.40f, 0.7f}, 0.1f, 2.5f);
     });
     return p;
 }

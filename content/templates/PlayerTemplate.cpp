@@ -133,41 +133,59 @@ TextureRef bloodScreen(uint32_t seed) { return textures::bloodScreen(256, seed);
 // of the gun's own clips. Each forearm runs from its hand to an elbow just outside the view.
 
 // Coyote-brown gloves read against black steel and polymer alike; the sleeves are the uniform's.
-constexpr Color kGlove{0.46f, 0.37f, 0.26f, 1};
-constexpr Color kGlovePad{0.34f, 0.27f, 0.19f, 1};
-// Elbows in the rig's space: low on the right behind the grip, low on the left under the handguard.
-constexpr vec3 kRightElbow{0.13f, -0.26f, -0.34f};
-constexpr vec3 kLeftElbow{-0.3f, -0.28f, -0.08f};
+constexpr Color kGlove{0.52f, 0.41f, 0.28f, 1};
+constexpr Color kGlovePad{0.38f, 0.3f, 0.2f, 1};
+// Elbows in the rig's space: low on the right behind the grip, out to the lower left for the hand on the
+// handguard, so that forearm crosses the picture from its corner instead of rising from the bottom edge.
+constexpr vec3 kRightElbow{0.26f, -0.3f, -0.22f};
+constexpr vec3 kLeftElbow{-0.4f, -0.3f, -0.14f};
 // A swung hand's elbow, in the hand's own space: below and behind it.
 constexpr vec3 kSwungElbow{0.05f, -0.16f, -0.3f};
 
 enum class Grasp { Fist, Cradle };
 
+// A finger (or a thumb) from its knuckle to its tip: a few sides are enough at this size, the normals
+// round it off.
+void finger(shapes::Builder& b, const vec3& from, const vec3& to, float radius, int sides, const Color& tint) {
+    b.lathe(shapes::between(from, to), {{0, 0}, {0, radius}, {glm::length(to - from), radius * 0.8f}, {glm::length(to - from), 0}},
+            sides, tint);
+}
+
 // `elbow` in the hand mark's space; the glove wraps the part held at the mark's origin.
 MeshRef armMesh(const vec3& elbow, Grasp grasp, bool left, const Color& sleeve) {
     using shapes::at;
     shapes::Builder b;
-    const float side = left ? -1.0f : 1.0f;
+    const float side = left ? -1.0f : 1.0f;  // towards the hand's own side of the gun
     vec3 wrist;
     if (grasp == Grasp::Fist) {
-        // Fingers closed round a grip: the fist, its knuckles ahead and the thumb over the far side.
-        b.box(at({0, 0, 0}), {0.052f, 0.082f, 0.062f}, kGlove, 0.012f);
-        b.box(at({0, -0.002f, 0.03f}), {0.056f, 0.074f, 0.02f}, kGlovePad, 0.006f);
-        b.box(at({-side * 0.029f, 0.032f, 0.012f}, {0, 0, 0}), {0.017f, 0.019f, 0.055f}, kGlove, 0.006f);
-        wrist = {0, 0.01f, -0.03f};
+        // The back of the hand beside the grip, the fingers round its front and their tips on the far
+        // side, the thumb over the back of the grip: seen from behind, a knuckled fist, not a block.
+        b.box(at({side * 0.028f, 0.004f, -0.008f}, {0, side * -8.0f, 0}), {0.024f, 0.084f, 0.072f}, kGlove, 0.01f);
+        for (int i = 0; i < 4; ++i) {
+            const float y = 0.026f - 0.021f * static_cast<float>(i);
+            finger(b, {side * 0.03f, y, 0.024f}, {-side * 0.026f, y - 0.004f, 0.016f}, 0.0095f, 4,
+                   i % 2 ? kGlovePad : kGlove);
+        }
+        finger(b, {side * 0.012f, 0.036f, -0.04f}, {-side * 0.026f, 0.03f, 0.012f}, 0.0105f, 6, kGlove);
+        wrist = {side * 0.018f, 0.012f, -0.045f};
     } else {
-        // A palm under the handguard, the fingers up the far side and the thumb along the near one.
-        b.box(at({0, -0.046f, 0}), {0.078f, 0.03f, 0.088f}, kGlove, 0.01f);
-        b.box(at({-side * 0.046f, -0.018f, 0}), {0.017f, 0.055f, 0.08f}, kGlovePad, 0.006f);
-        b.box(at({side * 0.046f, -0.02f, 0.006f}), {0.017f, 0.024f, 0.06f}, kGlove, 0.006f);
-        wrist = {0, -0.055f, -0.03f};
+        // The palm on the lower corner of the handguard, the fingers up its far side and the thumb along
+        // the near side's top, where the camera sees it.
+        b.box(at({side * 0.038f, -0.04f, 0}, {0, 0, side * 40.0f}), {0.07f, 0.026f, 0.086f}, kGlove, 0.01f);
+        for (int i = 0; i < 4; ++i) {
+            const float z = 0.03f - 0.02f * static_cast<float>(i);
+            finger(b, {side * 0.006f, -0.05f, z}, {-side * 0.044f, -0.004f + 0.003f * static_cast<float>(i), z - 0.004f},
+                   0.009f, 4, i % 2 ? kGlovePad : kGlove);
+        }
+        finger(b, {side * 0.056f, -0.024f, -0.03f}, {side * 0.04f, 0.02f, 0.036f}, 0.0105f, 6, kGlove);
+        wrist = {side * 0.058f, -0.05f, -0.04f};
     }
     const float length = glm::length(elbow - wrist);
     const mat4 along = shapes::between(wrist, elbow);
-    // Glove cuff, then the sleeve widening to the elbow, its rolled edge at the wrist.
-    b.lathe(along, {{0, 0}, {0, 0.029f}, {0.05f, 0.031f}, {0.05f, 0}}, 8, kGlove);
-    b.lathe(along, {{0.045f, 0}, {0.045f, 0.037f}, {0.07f, 0.039f}, {0.075f, 0.034f}, {length, 0.043f}, {length, 0}}, 8,
-            sleeve);
+    // The glove's gauntlet round the wrist, then the sleeve: a cuff with a step that catches the light,
+    // and the forearm narrowing from the elbow to it.
+    b.lathe(along, {{0, 0}, {0, 0.026f}, {0.058f, 0.03f}, {0.058f, 0}}, 8, kGlove);
+    b.lathe(along, {{0.052f, 0}, {0.052f, 0.037f}, {0.082f, 0.038f}, {0.088f, 0.033f}, {length, 0.05f}}, 8, sleeve);
     return b.build(left ? "LeftArm" : "RightArm");
 }
 
@@ -350,7 +368,7 @@ void buildPlayer(GameObject& root) {
     weaponHolder.setLayer(kWeaponLayer);
     weaponHolder.addComponent<wepSway>();
     // The weapon low on the right, its muzzle towards the crosshair, both hands in view.
-    const vec3 hip{0.22f, -0.17f, 0.58f};
+    const vec3 hip{0.21f, -0.15f, 0.57f};
     GameObject& viewModel = part(weaponHolder, "ViewModel", hip);
     viewModel.setLayer(kWeaponLayer);
     auto& aim = viewModel.addComponent<aimScript>();

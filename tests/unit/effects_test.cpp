@@ -262,6 +262,12 @@ TEST(Effects, TheGunsFlashLightsUpBrieflyAndASilencedOneIsSmallAndDim) {
     w.frames(3);
     EXPECT_FALSE(light->enabled());
     EXPECT_FALSE(flashes[0]->showing());
+    // A warm lift on what is close, not a glare: at its brightest it adds well under half of a pale
+    // wall's own colour to any channel, and no channel of it is much deeper than the others.
+    const Color lift = light->color * first;
+    EXPECT_GT(lift.r, 0.25f);
+    EXPECT_LT(std::max({lift.r, lift.g, lift.b}), 0.5f);
+    EXPECT_GT(lift.b, lift.r * 0.5f) << "pale, not saturated orange";
 
     // Behind a silencer: a smaller star and a fraction of the light.
     GameObject& open = w.world.instantiate(*EffectTemplates::muzzleFlash(), vec3{0}, math::identity);

@@ -181,6 +181,8 @@ TEST(WeaponModels, TheFirstPersonHandsHoldEveryWeaponOnTheWeaponLayer) {
             // A sleeve reaches from the hand back towards the camera, out of the model's front.
             const Bounds b = transformBounds(r->mesh->bounds(), rig->worldToLocal() * r->transform().localToWorld());
             EXPECT_LT(b.min.z, -0.1f) << n;
+            // Fingers, thumb, cuff and a tapered forearm within the old tube-and-block arm's triangles.
+            EXPECT_LE(r->mesh->triangleCount(), 228u) << n;
         }
         EXPECT_EQ(arms, 2) << "both hands on it";
     }
