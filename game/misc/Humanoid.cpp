@@ -348,7 +348,14 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
             rings.push_back(x);
         }
         Paint paint = sores;
-        if (zombie) paint = tear(torsoAt(waistF + 0.08f), up, 0.1f, skin, look.seed, sores);
+        if (zombie) {
+            // The shirt tears above the waistband; the trousers stay on the hips.
+            const Paint shirt = tear(torsoAt(waistF + 0.08f), up, 0.1f, skin, look.seed, sores);
+            const float waistband = torsoAt(waistF).y - 0.02f;
+            paint = [=](const vec3& p, const Color& c, bool& plain) {
+                return p.y < waistband ? sores(p, c, plain) : shirt(p, c, plain);
+            };
+        }
         if (zombie) {
             // The shirt hangs torn above a bare belly; the waistband of the trousers is below it.
             rings[2].color = skin;
