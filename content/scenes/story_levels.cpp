@@ -370,7 +370,7 @@ const MeshRef& allyBodyMesh(bool kneel) {
         return m;
     }();
     static const MeshRef officer = [] {
-        humanoid::Joints j = humanoid::standing(0, 0.95f, 1.78f, 0.25f, 0.62f);
+        humanoid::Joints j = humanoid::standing(0, 0.95f, 1.78f, 0.3f, 0.62f);
         humanoid::Look look;
         look.outfit = humanoid::Outfit::Officer;
         look.skin = allyLook().skin[0];

@@ -44,7 +44,7 @@ constexpr float kShoulderHeight = 0.45f;
 constexpr float kShoulderX = 0.45f;      // arm zones hang just outside the body capsule
 constexpr float kArmLength = 0.6f;
 constexpr float kLimbRadius = 0.08f;
-constexpr float kHipX = 0.13f, kHipY = -0.4f;
+constexpr float kHipX = 0.13f, kHipY = -0.14f;
 constexpr float kChestY = 0.1f;          // the chest bone the upper body bends about
 constexpr float kSoldierSense = 3.0f;
 constexpr float kZombieSense = 2.0f;
@@ -216,7 +216,7 @@ humanoid::Look outfitLook(humanoid::Outfit outfit) {
         look.hair = {0.22f, 0.20f, 0.17f, 1};
         look.boots = {0.22f, 0.18f, 0.15f, 1};
         look.bulk = 0.88f;
-        look.hunch = 0.04f;
+        look.hunch = 0.09f;
         look.seed = 5;
         break;
     case humanoid::Outfit::Gunman:
@@ -229,17 +229,23 @@ humanoid::Look outfitLook(humanoid::Outfit outfit) {
     return look;
 }
 
-// Soldiers stand straight; a zombie slumps forward over the hips with its arms hanging long.
+// Soldiers stand straight; a zombie slumps forward over the hips with its arms hanging long. The head
+// stays in its zone, so the slump is the body falling back behind it: hips and back behind the line, the
+// shoulders rolled forward and down and the neck reaching forward into the skull.
 humanoid::Joints livingJoints(humanoid::Outfit outfit) {
     const bool zombie = outfit == humanoid::Outfit::Zombie;
     humanoid::Joints j =
-        humanoid::standing(-OpponentTemplates::kBaseOffset, -0.36f, kHeadHeight, zombie ? 0.32f : 0.36f,
+        humanoid::standing(-OpponentTemplates::kBaseOffset, -0.11f, kHeadHeight, zombie ? 0.32f : 0.36f,
                            zombie ? 0.66f : 0.58f);
     if (zombie) {
-        j.neck += vec3{0, -0.03f, 0.05f};
+        j.pelvis += vec3{0, 0, -0.07f};
+        j.neck += vec3{0, -0.05f, -0.02f};
         for (int s = 0; s < 2; ++s) {
-            j.shoulder[s] += vec3{0, -0.03f, 0.04f};
-            j.knee[s] += vec3{0, 0, 0.03f};
+            j.shoulder[s] += vec3{0, -0.05f, 0.03f};
+            j.elbow[s] += vec3{0, -0.03f, 0.06f};
+            j.wrist[s] += vec3{0, -0.03f, 0.1f};
+            j.hip[s] += vec3{0, 0, -0.07f};
+            j.knee[s] += vec3{0, 0, 0.02f};
             j.toes[s] = glm::normalize(vec3{s == 0 ? -0.3f : 0.3f, 0, 1});
         }
     }

@@ -1,7 +1,8 @@
 #include "game/misc/Humanoid.hpp"
 
-#include <cmath>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "engine/render/procedural_textures.hpp"
@@ -294,8 +295,9 @@ Joints standing(float floorY, float hipY, float headY, float shoulderX, float ar
     for (int i = 0; i < 2; ++i) {
         const float s = i == 0 ? -1.0f : 1.0f;
         j.shoulder[i] = {s * shoulderX, shoulderY, 0};
-        j.elbow[i] = {s * (shoulderX + 0.02f), shoulderY - armLength * 0.52f, -0.01f};
-        j.wrist[i] = {s * (shoulderX + 0.03f), shoulderY - armLength, 0.01f};
+        // The elbow a little behind the line and the forearm a little forward: a relaxed arm, not a tube.
+        j.elbow[i] = {s * (shoulderX + 0.02f), shoulderY - armLength * 0.5f, -0.03f};
+        j.wrist[i] = {s * (shoulderX + 0.035f), shoulderY - armLength, 0.045f};
         j.hip[i] = {s * 0.12f, hipY, 0};
         j.ankle[i] = {s * 0.13f, floorY + 0.08f, -0.01f};
         j.knee[i] = {s * 0.125f, (hipY + j.ankle[i].y) * 0.5f, 0.015f};
@@ -315,13 +317,20 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
     const Paint sores = zombie ? wounds(look, 0.06f) : Paint{};
 
     // ---- torso: hips to the base of the neck ----
-    const float bottom = j.pelvis.y - 0.11f, top = j.neck.y;
+    const float bottom = j.pelvis.y - 0.1f, top = j.neck.y;
     struct Row { float f, rx, rz; };
-    const Row rows[] = {{0.00f, 0.15f, 0.11f}, {0.12f, 0.19f, 0.13f}, {0.30f, 0.175f, 0.12f}, {0.50f, 0.195f, 0.13f},
-                        {0.70f, 0.225f, 0.14f}, {0.86f, 0.235f, 0.135f}, {0.95f, 0.20f, 0.115f}, {1.00f, 0.10f, 0.075f}};
+    const Row rows[] = {{0.00f, 0.15f, 0.11f}, {0.12f, 0.19f, 0.13f}, {0.30f, 0.172f, 0.118f}, {0.50f, 0.2f, 0.13f},
+                        {0.70f, 0.232f, 0.145f}, {0.86f, 0.245f, 0.14f}, {0.95f, 0.215f, 0.12f}, {1.00f, 0.105f, 0.078f}};
     const float waistF = 0.30f;
+    // The chest and shoulders widen with the shoulder joints, so the arms grow out of the body; the hips
+    // keep their width.
+    const float shoulderHalf = (std::abs(j.shoulder[0].x) + std::abs(j.shoulder[1].x)) * 0.5f;
+    const float broad = std::clamp(shoulderHalf / 0.3f, 0.85f, 1.2f);
+    auto widthAt = [&](float f, float rx) { return rx * (1 + (broad - 1) * math::clamp01((f - 0.4f) / 0.4f)); };
+    // A hunch bows the upper back out behind the line from the hips to the neck.
     auto torsoAt = [&](float f) {
-        return vec3{0, bottom + (top - bottom) * f, look.hunch * f * f + (j.pelvis.z * (1 - f)) + j.neck.z * f};
+        const float bow = 6.75f * f * f * (1 - f);
+        return vec3{0, bottom + (top - bottom) * f, j.pelvis.z * (1 - f) + j.neck.z * f - look.hunch * bow};
     };
     auto torsoBones = [&](float f, Ring& r) {
         r.boneA = bind.pelvis;
@@ -333,13 +342,20 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
         for (const Row& r : rows) {
             const bool isLegs = r.f < waistF - 0.01f;
             const Color c = isLegs ? look.legs : look.top;
-            Ring x = ring(torsoAt(r.f), r.rx * k * (zombie && r.f > 0.4f ? 0.92f : 1.0f), r.rz * k, c, 0, 0, 0,
+            Ring x = ring(torsoAt(r.f), widthAt(r.f, r.rx) * k * (zombie && r.f > 0.4f ? 0.92f : 1.0f), r.rz * k, c, 0, 0, 0,
                           isLegs ? look.patternedLegs : look.patternedTop);
             torsoBones(r.f, x);
             rings.push_back(x);
         }
         Paint paint = sores;
-        if (zombie) paint = tear(torsoAt(waistF + 0.08f), up, 0.1f, skin, look.seed, sores);
+        if (zombie) {
+            // The shirt tears above the waistband; the trousers stay on the hips.
+            const Paint shirt = tear(torsoAt(waistF + 0.08f), up, 0.1f, skin, look.seed, sores);
+            const float waistband = torsoAt(waistF).y - 0.02f;
+            paint = [=](const vec3& p, const Color& c, bool& plain) {
+                return p.y < waistband ? sores(p, c, plain) : shirt(p, c, plain);
+            };
+        }
         if (zombie) {
             // The shirt hangs torn above a bare belly; the waistband of the trousers is below it.
             rings[2].color = skin;
@@ -368,17 +384,28 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
         const Color sleeve = look.top;
         const bool pat = look.patternedTop;
         const float thin = zombie ? 0.78f : 1.0f;
+        // The sleeve starts inside the chest below the collar bone and rolls over the deltoid to the upper
+        // arm, its weights passing from the chest to the shoulder on the way, so the joint stays closed
+        // however far the arm swings.
+        const vec3 inward{-sx, 0, 0};
+        const vec3 root = sh + inward * 0.1f + up * 0.035f - upperDir * 0.02f;
+        const vec3 deltoid = sh + inward * 0.015f + up * 0.005f + upperDir * 0.02f;
         std::vector<Ring> arm = {
-            ring(sh - upperDir * 0.05f + vec3{-sx * 0.01f, 0, 0}, 0.085f * k * thin, 0.088f * k * thin, sleeve, bind.chest, ua, 0.6f, pat),
-            ring(sh + (el - sh) * 0.2f, 0.083f * k * thin, 0.083f * k * thin, sleeve, ua, ua, 0, pat),
-            ring(sh + (el - sh) * 0.62f, 0.07f * k * thin, 0.072f * k * thin, sleeve, ua, ua, 0, pat),
-            ring(el, 0.062f * k * thin, 0.066f * k * thin, sleeve, ua, la, 0.5f, pat),
-            ring(el + (wr - el) * 0.3f, 0.064f * k * thin, 0.062f * k * thin, sleeve, la, la, 0, pat),
-            ring(el + (wr - el) * 0.75f, 0.052f * k * thin, 0.048f * k * thin, sleeve, la, la, 0, pat),
-            ring(wr, 0.044f * k * thin, 0.04f * k * thin, sleeve, la, la, 0, pat)};
+            ring(root, 0.07f * k * thin, 0.085f * k * thin, sleeve, bind.chest, ua, 0.1f, pat),
+            ring(deltoid, 0.094f * k * thin, 0.094f * k * thin, sleeve, bind.chest, ua, 0.55f, pat),
+            ring(sh + (el - sh) * 0.4f, 0.078f * k * thin, 0.08f * k * thin, sleeve, ua, ua, 0, pat),
+            ring(el, 0.06f * k * thin, 0.064f * k * thin, sleeve, ua, la, 0.5f, pat),
+            ring(el + (wr - el) * 0.28f, 0.066f * k * thin, 0.062f * k * thin, sleeve, la, la, 0, pat),
+            ring(el + (wr - el) * 0.75f, 0.05f * k * thin, 0.046f * k * thin, sleeve, la, la, 0, pat),
+            ring(wr, 0.043f * k * thin, 0.039f * k * thin, sleeve, la, la, 0, pat)};
         Paint armPaint = sores;
         if (civilian) for (size_t i = 5; i < arm.size(); ++i) arm[i].color = skin, arm[i].patterned = false;
-        if (zombie) armPaint = tear(el + lowerDir * 0.04f, -lowerDir, 0.09f, skin, look.seed + 3u + static_cast<uint32_t>(s), sores);
+        if (zombie) {
+            // Torn sleeves: one ripped off above the elbow, the other hanging in rags over the forearm.
+            const vec3 edge = s == 0 ? sh + (el - sh) * 0.6f : el + lowerDir * 0.08f;
+            const vec3 along = s == 0 ? -upperDir : -lowerDir;
+            armPaint = tear(edge, along, 0.12f, skin, look.seed + 3u + static_cast<uint32_t>(s), sores);
+        }
         b.tube(arm, fwd, 8, 2.2f, false, false, armPaint);
         if (soldier || officer || gunman) {
             // A cuff where the sleeve meets the glove or the hand.
@@ -390,9 +417,12 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
         const Color handColor = soldier || gunman ? look.gloves : skin;
         const vec3 palmAcross = glm::cross(lowerDir, fwd);
         const float reach = zombie ? 1.25f : 1.0f;
-        b.blob(wr + lowerDir * 0.06f * reach, lowerDir, palmAcross, {0.03f * k, 0.065f * reach, 0.046f * k}, handColor,
-               la, 2.6f, 8, sores);
-        b.blob(wr + lowerDir * 0.035f + fwd * 0.035f, lowerDir + fwd * 0.6f, palmAcross, {0.016f, 0.035f, 0.018f},
+        // A flat palm, broad across the knuckles, the fingers curled a little towards the body; the thumb
+        // stands off the front.
+        const vec3 curl = glm::normalize(lowerDir + palmAcross * (sx * 0.25f));
+        b.blob(wr + curl * 0.068f * reach, curl, palmAcross, {0.024f * k, 0.07f * reach, 0.05f * k}, handColor,
+               la, 3.0f, 8, sores);
+        b.blob(wr + lowerDir * 0.04f + fwd * 0.042f, lowerDir + fwd * 0.8f, palmAcross, {0.016f, 0.036f, 0.017f},
                handColor, la, 2.2f, 6);
 
         // ---- leg: trousers over the knee, a boot to the ankle, the foot ----
@@ -429,7 +459,8 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
 
     // ---- outfit pieces ----
     if (soldier) {
-        // A plate carrier over the chest, three magazine pouches on the front, a pad over each shoulder.
+        // A plate carrier over the chest with a padded collar, two magazine pouches and a radio on the
+        // front, and a pad over each shoulder: a soldier even bareheaded.
         std::vector<Ring> vest;
         for (float f : {0.34f, 0.42f, 0.62f, 0.80f, 0.90f}) {
             float rx = 0, rz = 0;
@@ -439,18 +470,32 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
                     rx = rows[i].rx + (rows[i + 1].rx - rows[i].rx) * t;
                     rz = rows[i].rz + (rows[i + 1].rz - rows[i].rz) * t;
                 }
-            Ring x = ring(torsoAt(f), rx * k + 0.028f, rz * k + 0.035f, look.vest, 0, 0, 0, false);
+            Ring x = ring(torsoAt(f), widthAt(f, rx) * k + 0.028f, rz * k + 0.035f, look.vest, 0, 0, 0, false);
             torsoBones(f, x);
             vest.push_back(x);
         }
-        b.tube(vest, side, 10, 3.6f, false, true);
+        b.tube(vest, side, 10, 3.2f, false, true);
         const float pouchF = 0.48f;
         const vec3 front = torsoAt(pouchF) + vec3{0, 0, 0.13f * k + 0.06f};
         Ring pr;
         torsoBones(pouchF, pr);
-        for (float x : {-0.105f, 0.0f, 0.105f})
-            b.blob(front + vec3{x, 0, 0}, up, side, {0.045f, 0.065f, 0.03f}, scaled(look.vest, 0.82f), pr.boneB,
-                   4, 8);
+        for (float x : {-0.075f, 0.075f})
+            b.blob(front + vec3{x, 0, 0}, up, side, {0.06f, 0.07f, 0.032f}, scaled(look.vest, 0.8f), pr.boneB, 4, 8);
+        const Color pad = scaled(look.vest, 0.9f);
+        b.tube({ring(j.neck + vec3{0, -0.05f, -0.005f}, 0.14f * k, 0.115f * k, pad, bind.chest, bind.chest, 0, false),
+                ring(j.neck + vec3{0, 0.015f, -0.015f}, 0.1f * k, 0.09f * k, scaled(look.vest, 0.75f), bind.chest, bind.chest, 0, false)},
+               side, 8, 2.6f, false, false);
+        for (int s = 0; s < 2; ++s) {
+            // The pad curves over the deltoid from the collar bone to the top of the arm.
+            const float sx = s == 0 ? -1.0f : 1.0f;
+            const vec3 sh = j.shoulder[s];
+            const vec3 across{sx, 0, 0};
+            const int ua = bind.upperArm[s];
+            b.tube({ring(sh - across * 0.12f + up * 0.055f, 0.02f, 0.1f * k, pad, bind.chest, ua, 0.1f, false),
+                    ring(sh - across * 0.025f + up * 0.105f, 0.024f, 0.105f * k, pad, bind.chest, ua, 0.5f, false),
+                    ring(sh + across * 0.06f + up * 0.06f, 0.02f, 0.1f * k, scaled(pad, 0.85f), bind.chest, ua, 0.8f, false)},
+                   up, 6, 3.0f, false, false);
+        }
         b.blob(torsoAt(0.74f) + vec3{0.09f, 0, 0.13f * k + 0.05f}, up, side, {0.03f, 0.045f, 0.022f},
                Color{0.10f, 0.10f, 0.11f, 1}, bind.chest, 4, 6);  // the radio
         // The belt.

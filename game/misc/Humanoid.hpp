@@ -60,7 +60,7 @@ struct Look {
     bool withHead = true;        // false: the head is made apart (faces picked at random)
     bool withHair = true;        // short hair on the skull
     float bulk = 1;              // limb and torso thickness
-    float hunch = 0;             // how far the chest leans forward over the hips (units at the neck)
+    float hunch = 0;             // how far the upper back bows out behind the line from the hips to the neck
     uint32_t seed = 1;           // where the wounds and tears fall
 };
 

@@ -245,3 +245,55 @@ TEST(Humanoid, AFigureSeenFromTheFrontIsNotABox) {
         EXPECT_GT(empty, kW / 5);
     }
 }
+
+TEST(Humanoid, TheSleevesGrowOutOfTheChestAndAZombieSlumpsBehindItsHead) {
+    struct Case {
+        PrefabRef prefab;
+        bool slumps;
+    };
+    float backOf[2] = {0, 0};
+    for (const Case& c : {Case{T::soldierBot(), false}, Case{T::zombie(), true}}) {
+        SCOPED_TRACE(c.prefab->name);
+        World w;
+        GameObject& root = w.instantiate(*c.prefab, {0, 0.9f, 0});
+        const SkinnedMeshRenderer& skin = *figureOf(root).skins.at(0);
+        const Mesh& mesh = *skin.mesh;
+        Transform* body = root.transform().find("Body");
+        auto boneOf = [&](const char* name) {
+            return static_cast<int>(std::find(skin.bones.begin(), skin.bones.end(), body->find(name)) - skin.bones.begin());
+        };
+        const int chest = boneOf("Chest");
+        auto weightOf = [](const BoneWeights& bw, int bone) {
+            float sum = 0;
+            for (int i = 0; i < 4; ++i) sum += bw.bone[i] == bone ? bw.weight[i] : 0.0f;
+            return sum;
+        };
+        // How wide the chest is round the shoulders, from the vertices only the chest moves.
+        float chestHalf = 0, backZ = 0;
+        for (size_t v = 0; v < mesh.vertices.size(); ++v) {
+            const vec3 p = mesh.vertices[v].position;
+            if (weightOf(mesh.skin[v], chest) < 0.999f) continue;
+            if (p.y > 0.3f && p.y < 0.5f) chestHalf = std::max(chestHalf, std::abs(p.x));
+            if (p.y > 0.15f && p.y < 0.45f && std::abs(p.x) < 0.1f) backZ = std::min(backZ, p.z);
+        }
+        backOf[c.slumps] = backZ;
+        for (const char* shoulder : {"LeftShoulder", "RightShoulder"}) {
+            SCOPED_TRACE(shoulder);
+            const int bone = boneOf(shoulder);
+            // The joint is shared: a band of the sleeve moves partly with the chest and partly with the arm,
+            // and what the arm moves reaches in over the chest, so no gap opens at the shoulder.
+            int shared = 0;
+            float innermost = 1;
+            for (size_t v = 0; v < mesh.vertices.size(); ++v) {
+                const float toArm = weightOf(mesh.skin[v], bone), toChest = weightOf(mesh.skin[v], chest);
+                if (toArm > 0.05f && toChest > 0.05f) ++shared;
+                if (toArm > 0.05f) innermost = std::min(innermost, std::abs(mesh.vertices[v].position.x));
+            }
+            EXPECT_GE(shared, 16);
+            EXPECT_LT(innermost, chestHalf);
+        }
+    }
+    // Both heads sit in the same zone over the hips; the thinner zombie's back still bows out well behind
+    // the soldier's.
+    EXPECT_LT(backOf[1], backOf[0] - 0.05f);
+}
