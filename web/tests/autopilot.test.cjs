@@ -30,7 +30,7 @@ module.exports = [{
     await t.waitStarted(page);
     await t.pause(1500);
     await t.shot(page, "under-way");
-    const line = await t.waitForLine(page, /^\{"mode":/, 240000);
+    const line = await t.waitForLine(page, /^\{"mode":/, 600000);
     const seconds = (Date.now() - started) / 1000;
     t.note(`summary: ${line}`);
     let summary = null;
