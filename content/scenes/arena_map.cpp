@@ -393,9 +393,9 @@ MapData fallbackMap(std::string_view name) {
     MapData map;
     map.name = std::string(name);
     map.materials = {
-        {"Floor", MapTexture::Checker, Color{0.75f, 0.76f, 0.74f, 1}, 4.0f, Color{0.55f, 0.57f, 0.58f, 1}, 1, false},
-        {"Wall", MapTexture::Noise, Color{0.62f, 0.64f, 0.66f, 1}, 3.0f, std::nullopt, 7, false},
-        {"Crate", MapTexture::Metal, Color{0.80f, 0.62f, 0.36f, 1}, 1.5f, std::nullopt, 4, false},
+        {"Floor", MapTexture::Checker, Color{0.75f, 0.76f, 0.74f, 1}, 4.0f, Color{0.55f, 0.57f, 0.58f, 1}, 1, false, std::nullopt, std::nullopt, 1.0f, Color{0, 0, 0, 1}},
+        {"Wall", MapTexture::Noise, Color{0.62f, 0.64f, 0.66f, 1}, 3.0f, std::nullopt, 7, false, std::nullopt, std::nullopt, 1.0f, Color{0, 0, 0, 1}},
+        {"Crate", MapTexture::Metal, Color{0.80f, 0.62f, 0.36f, 1}, 1.5f, std::nullopt, 4, false, std::nullopt, std::nullopt, 1.0f, Color{0, 0, 0, 1}},
     };
     const float half = 20, wall = 4, thick = 1;
     auto box = [&](std::string n, int mat, vec3 pos, vec3 size) {
