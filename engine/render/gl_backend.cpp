@@ -25,6 +25,20 @@ constexpr const char* kHeader = "#version 300 es\nprecision highp float;\n";
 constexpr const char* kHeader = "#version 330 core\nprecision highp float;\n";
 #endif
 
+// Ahead of every vertex shader's body: what its skinned variant (SKINNED defined) adds, the bone numbers and
+// weights of each vertex, the palette, and the blend of up to four bones.
+constexpr const char* kSkinning = R"(
+#ifdef SKINNED
+layout(location = 4) in vec4 aBones;
+layout(location = 5) in vec4 aWeights;
+uniform mat4 uBones[32];
+mat4 skinMatrix() {
+    return uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
+           uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
+}
+#endif
+)";
+
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -40,15 +54,9 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vLight;
 out vec4 vColor;
-#ifdef SKINNED
-layout(location = 4) in vec4 aBones;
-layout(location = 5) in vec4 aWeights;
-uniform mat4 uBones[32];
-#endif
 void main() {
 #ifdef SKINNED
-    mat4 skin = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
-                uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
+    mat4 skin = skinMatrix();
     vec4 world = skin * vec4(aPosition, 1.0);
     vNormal = mat3(skin) * aNormal;
 #else
@@ -239,15 +247,9 @@ constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uModel;
 uniform mat4 uLightViewProjection;
-#ifdef SKINNED
-layout(location = 4) in vec4 aBones;
-layout(location = 5) in vec4 aWeights;
-uniform mat4 uBones[32];
-#endif
 void main() {
 #ifdef SKINNED
-    mat4 skin = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
-                uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
+    mat4 skin = skinMatrix();
     gl_Position = uLightViewProjection * skin * vec4(aPosition, 1.0);
 #else
     gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0);
@@ -442,8 +444,8 @@ void main() {
 
 GLuint compile(GLenum type, const char* defines, const char* body, const char* what) {
     const GLuint s = glCreateShader(type);
-    const char* parts[3] = {kHeader, defines, body};
-    glShaderSource(s, 3, parts, nullptr);
+    const char* parts[4] = {kHeader, defines, type == GL_VERTEX_SHADER ? kSkinning : "", body};
+    glShaderSource(s, 4, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
