@@ -50,7 +50,8 @@ constexpr float kTurnShare = 0.25f;
 
 // A new profile's cash, as the splash gives it.
 constexpr int kStartingCash = 100;
-constexpr int kQuality = 3;
+// The store pictures show the look whole: Very High, the first level with the surfaces' detail.
+constexpr int kQuality = 4;
 
 // Frames at 60 a second. Play begins with the objective screen's button on kPlayFrame.
 constexpr int kPlayFrame = 3;

@@ -1169,8 +1169,8 @@ private:
         const bool sun = frame.hasLight && (rs.sunSize > 0 || rs.sunGlow > 0);
         const bool features = sun || rs.haze > 0 || rs.cloudCover > 0;
         const bool post = frame.quality.postEffects;
-        // The clouds are surface detail: the levels without it leave them out.
-        const bool clouds = features && rs.cloudCover > 0 && frame.quality.detail;
+        // The clouds come with the post effects or the surfaces' detail; the plainest levels leave them out.
+        const bool clouds = features && rs.cloudCover > 0 && (frame.quality.detail || frame.quality.postEffects);
         Program& sky = sky_[(features ? 1 : 0) | (post ? 2 : 0) | (clouds ? 4 : 0)];
         if (!sky.created()) {
             std::string defines = features ? "#define FEATURES\n" : "";

@@ -166,10 +166,12 @@ void Light::onDisable() { RenderSystem::of(world()).remove(*this); }
 const std::vector<QualityLevel>& QualitySettings::levels() {
     static const std::vector<QualityLevel> table = {
         // name, shadow map, its reach, anti-aliasing, resolution, detail, post effects, soft shadows, trilinear
+        // Each level costs no more than the one below it and adds what is worth its price on a phone: High
+        // the post effects over the plain surfaces, Very High the surfaces' detail (per pixel, the dearest).
         {"Very Low", 0, 0, 1, 0.6f, false, false, false, false},
         {"Low", 512, 30, 1, 0.7f, false, false, false, false},
-        {"Medium", 1024, 40, 1, 0.8f, true, false, true, false},
-        {"High", 1024, 60, 2, 0.85f, true, true, false, false},
+        {"Medium", 1024, 40, 1, 0.8f, false, false, false, false},
+        {"High", 1024, 60, 2, 0.85f, false, true, false, false},
         {"Very High", 2048, 80, 4, 1.0f, true, true, true, true},
         {"Ultra", 4096, 100, 4, 1.0f, true, true, true, true},
     };

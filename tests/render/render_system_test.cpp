@@ -232,9 +232,9 @@ TEST_F(RenderFixture, QualityLevels) {
     q.setQualityLevel(-1);
     EXPECT_EQ(q.qualityLevel(), 0);
     EXPECT_EQ(capture.count("quality level"), 2);
-    // Very Low and Low draw plain surfaces, Medium adds their detail, High and up the post effects.
+    // Up to Medium the surfaces are plain, High adds the post effects, Very High and up the surfaces' detail.
     for (size_t i = 0; i < QualitySettings::levels().size(); ++i) {
-        EXPECT_EQ(QualitySettings::levels()[i].detail, i >= 2) << i;
+        EXPECT_EQ(QualitySettings::levels()[i].detail, i >= 4) << i;
         EXPECT_EQ(QualitySettings::levels()[i].postEffects, i >= 3) << i;
     }
     for (const QualityLevel& l : QualitySettings::levels()) {

@@ -121,21 +121,22 @@ protected:
 };
 
 TEST_F(SurfaceLook, DetailAndPostEffectsShowWhereTheyShould) {
-    const Picture low = shoot(0, "surfaces"), mid = shoot(2, "surfaces"), high = shoot(3, "surfaces");
+    // High adds the post effects to Medium's plain surfaces; Very High adds the detail to High.
+    const Picture mid = shoot(2, "surfaces"), high = shoot(3, "surfaces"), detailed = shoot(4, "surfaces");
     // The glossy ball gets a highlight only with detail.
     const vec2 ballAt = at(ball->transform().position());
-    const Stats ball0 = stats(low, ballAt, {0.03f, 0.05f}), ball2 = stats(mid, ballAt, {0.03f, 0.05f});
-    std::printf("[ measure  ] ball: brightest %.2f at Very Low, %.2f at Medium\n", ball0.max, ball2.max);
-    EXPECT_GT(ball2.max, ball0.max + 0.15f);
+    const Stats ball3 = stats(high, ballAt, {0.03f, 0.05f}), ball4 = stats(detailed, ballAt, {0.03f, 0.05f});
+    std::printf("[ measure  ] ball: brightest %.2f at High, %.2f at Very High\n", ball3.max, ball4.max);
+    EXPECT_GT(ball4.max, ball3.max + 0.15f);
     // The point light's pool on the floor under it.
     const vec2 pool = at({0, 0, -2.2f});
-    const float pool0 = stats(low, pool, {0.02f, 0.02f}).mean, pool2 = stats(mid, pool, {0.02f, 0.02f}).mean;
-    std::printf("[ measure  ] floor under the lamp: %.2f at Very Low, %.2f at Medium\n", pool0, pool2);
-    EXPECT_GT(pool2, pool0 + 0.1f);
+    const float pool3 = stats(high, pool, {0.02f, 0.02f}).mean, pool4 = stats(detailed, pool, {0.02f, 0.02f}).mean;
+    std::printf("[ measure  ] floor under the lamp: %.2f at High, %.2f at Very High\n", pool3, pool4);
+    EXPECT_GT(pool4, pool3 + 0.1f);
     // The ridges: the box's front face is flat without detail and striped with it.
     const vec2 face = at(bumpy->transform().position() - vec3{0, 0, 0.6f});
-    const float flat = stats(low, face, {0.03f, 0.04f}).spread, ridged = stats(mid, face, {0.03f, 0.04f}).spread;
-    std::printf("[ measure  ] ridged face: spread %.3f at Very Low, %.3f at Medium\n", flat, ridged);
+    const float flat = stats(high, face, {0.03f, 0.04f}).spread, ridged = stats(detailed, face, {0.03f, 0.04f}).spread;
+    std::printf("[ measure  ] ridged face: spread %.3f at High, %.3f at Very High\n", flat, ridged);
     EXPECT_GT(ridged, flat + 0.03f);
     // Bloom: the ring round the orb brightens only with post effects.
     const vec2 orbAt = at(orb->transform().position());
@@ -144,7 +145,7 @@ TEST_F(SurfaceLook, DetailAndPostEffectsShowWhereTheyShould) {
     std::printf("[ measure  ] beside the orb: %.2f at Medium, %.2f at High\n", ring2, ring3);
     EXPECT_GT(ring3, ring2 + 0.03f);
     // The additive glow adds to the dark wall at every level, and its sides show the wall as it is.
-    for (const Picture* p : {&low, &high}) {
+    for (const Picture* p : {&mid, &high}) {
         const glm::ivec3 over = p->at(at(glow->transform().position()).x, at(glow->transform().position()).y);
         const glm::ivec3 wall = p->at(at(glow->transform().position() + vec3{1.3f, 0, 0}).x,
                                       at(glow->transform().position()).y);
@@ -164,7 +165,7 @@ TEST_F(SurfaceLook, TheSkyShowsTheSunHazeAndCloudsAndIsPlainWithoutThem) {
     ASSERT_LT(sunAt.x, 0.95f);
     ASSERT_GT(sunAt.y, 0.05f);
     for (const Picture* p : {&low, &high}) EXPECT_GT(stats(*p, sunAt, {0.004f, 0.006f}).max, 0.93f) << "the disc";
-    // The clouds whiten parts of the sky away from the sun at the detail levels only.
+    // The clouds whiten parts of the sky away from the sun from High up.
     int clouded = 0, seen = 0;
     for (float y = 0.02f; y < 0.5f; y += 0.01f)
         for (float x = 0.02f; x < 0.98f; x += 0.01f) {
