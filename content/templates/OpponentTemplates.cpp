@@ -256,11 +256,20 @@ const MeshRef& livingMesh(humanoid::Outfit outfit) {
     return outfit == humanoid::Outfit::Zombie ? zombie : outfit == humanoid::Outfit::Gunman ? gunman : soldier;
 }
 
+// What casts a living body's shadow: the gunman is a soldier's shape, so two stand-ins serve all three.
+const MeshRef& livingShadow(humanoid::Outfit outfit) {
+    static const MeshRef soldier = humanoid::shadowProxy(livingJoints(humanoid::Outfit::Soldier), livingBinding(),
+                                                         outfitLook(humanoid::Outfit::Soldier), "SoldierShadow");
+    static const MeshRef zombie = humanoid::shadowProxy(livingJoints(humanoid::Outfit::Zombie), livingBinding(),
+                                                        outfitLook(humanoid::Outfit::Zombie), "ZombieShadow");
+    return outfit == humanoid::Outfit::Zombie ? zombie : soldier;
+}
+
 // The agent body and hit zones shared by soldiers and zombies. Zones hang on the root's kinematic body,
 // so a hit reports the root's object and the zone's name. One skinned mesh draws the whole figure over the
 // bones the clips move.
-BodyParts buildBody(GameObject& root, const MeshRef& look, const MaterialRef& material, float senseRadius,
-                    float armAngle) {
+BodyParts buildBody(GameObject& root, const MeshRef& look, const MeshRef& shadow, const MaterialRef& material,
+                    float senseRadius, float armAngle) {
     root.setTag(kFighterTag);
     auto& rb = root.addComponent<Rigidbody>();
     rb.setIsKinematic(true);
@@ -296,6 +305,7 @@ BodyParts buildBody(GameObject& root, const MeshRef& look, const MaterialRef& ma
 
     auto& skin = part(body, "Look", vec3{0}).addComponent<SkinnedMeshRenderer>();
     skin.mesh = look;
+    skin.shadowMesh = shadow;
     skin.setMaterial(material);
     skin.bones = {&body.transform(),         &chest.transform(),          &headObj.transform(),
                   &left.pivot->transform(),  &right.pivot->transform(),   &leftLeg.pivot->transform(),
@@ -372,7 +382,8 @@ PrefabRef bloodHitPrefab() { return EffectTemplates::botBloodHit(); }
 
 void buildSoldier(GameObject& root) {
     const Palette& p = palette();
-    BodyParts body = buildBody(root, livingMesh(humanoid::Outfit::Soldier), p.uniform, kSoldierSense, 0);
+    BodyParts body = buildBody(root, livingMesh(humanoid::Outfit::Soldier), livingShadow(humanoid::Outfit::Soldier),
+                               p.uniform, kSoldierSense, 0);
     const SoldierClips& clips = soldierClips();
     for (const auto& c : {clips.walk, clips.idle, clips.shoot, clips.reload}) body.anim->addClip(c);
     body.anim->defaultClip = clips.idle;
@@ -425,7 +436,8 @@ void buildSoldier(GameObject& root) {
 
 void buildZombie(GameObject& root) {
     const Palette& p = palette();
-    BodyParts body = buildBody(root, livingMesh(humanoid::Outfit::Zombie), p.rags, kZombieSense, kReach);
+    BodyParts body = buildBody(root, livingMesh(humanoid::Outfit::Zombie), livingShadow(humanoid::Outfit::Zombie), p.rags,
+                               kZombieSense, kReach);
     const ZombieClips& clips = zombieClips();
     for (const auto& c : {clips.walk, clips.idle, clips.attack}) body.anim->addClip(c);
     body.anim->defaultClip = clips.idle;

@@ -455,6 +455,7 @@ void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPas
                 item.boneCount = static_cast<int>(skin->palette().size());
             }
             (m->transparent || m->additive || i > 0 ? pass.transparent : pass.opaque).push_back(item);
+            stats_.triangles += static_cast<int>(r->mesh->triangleCount());
         }
     }
     std::sort(pass.opaque.begin(), pass.opaque.end(),
@@ -555,8 +556,11 @@ void RenderSystem::buildShadowPass(const Camera* viewer, float aspect, const Lig
         if (skin) {
             item.bones = skin->palette().data();
             item.boneCount = static_cast<int>(skin->palette().size());
+            const Mesh* proxy = skin->shadowMesh.get();
+            if (proxy && proxy->skinned() && proxy->bindPoses.size() == skin->palette().size()) item.mesh = proxy;
         }
         sp.casters.push_back(item);
+        stats_.shadowTriangles += static_cast<int>(item.mesh->triangleCount());
     }
 }
 

@@ -53,6 +53,10 @@ public:
     std::vector<Transform*> bones;
     // Grows the box around the bones by this much on each side for culling (the flesh around the joints).
     float boundsMargin = 0.35f;
+    // A coarser mesh on the same bones and bind poses that casts the shadow in the mesh's place (the
+    // shadow map is small; a few hundred triangles throw the same shadow as a few thousand). Null: the
+    // mesh casts its own.
+    MeshRef shadowMesh;
 
     // Bone matrices (bone to world, times the bind pose) as of the last call; the render system calls it
     // once a frame for every skinned renderer it draws. False when the bones do not match the mesh.

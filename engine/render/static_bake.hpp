@@ -57,6 +57,12 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
 // cutting the bake does, with the length alone deciding.
 void subdivideMesh(Mesh& mesh, float maxEdge);
 
+// Splits `mesh` into pieces by where each triangle's middle falls on a square grid of `tile` metres across the
+// ground (x, z), in grid order, empty tiles left out. A map merged into one mesh per material is drawn
+// whole even when half of it is behind the camera; in tiles, what the view cannot see is culled. Vertices
+// are copied as they are (colours, skin), so the pieces draw exactly as the whole did.
+std::vector<MeshRef> splitIntoTiles(const Mesh& mesh, float tile);
+
 // Forgets the bakes kept for the run.
 void clearAoBakeCache();
 

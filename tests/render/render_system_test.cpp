@@ -322,6 +322,34 @@ TEST_F(RenderFixture, SkinnedRenderersDrawTheirBonesAndFollowThem) {
     EXPECT_EQ(itemOf(backend().lastFrame(), *s.renderer), nullptr);
 }
 
+TEST_F(RenderFixture, ASkinnedShadowStandInCastsInTheBodysPlaceWhenItFitsTheBones) {
+    addCamera("Cam", {0, 1, -8}, 0, kEverythingMask, CameraClear::Color);
+    addSun();
+    Skinned s = addSkinned(world, {0, 0, 0});
+    const MeshRef body = s.renderer->mesh;
+    const auto caster = [&]() -> const Mesh* {
+        world.step(1.0f / 60);
+        for (const DrawItem& c : backend().lastFrame().shadow.casters)
+            if (c.renderer == s.renderer) return c.bones ? c.mesh : nullptr;
+        return nullptr;
+    };
+    MeshRef standIn = std::make_shared<Mesh>(*Mesh::box({0.3f, 1.8f, 0.3f}));
+    standIn->skin.assign(standIn->vertices.size(), BoneWeights{});
+    standIn->bindPoses = body->bindPoses;
+    standIn->touch();
+    s.renderer->shadowMesh = standIn;
+    EXPECT_EQ(caster(), standIn.get());
+    const DrawItem* d = itemOf(backend().lastFrame(), *s.renderer);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->mesh, body.get()) << "the view still draws the body";
+    // One that does not fit the bones (or is not skinned) is ignored: the body casts its own shadow.
+    standIn->bindPoses.pop_back();
+    EXPECT_EQ(caster(), body.get());
+    standIn->bindPoses = body->bindPoses;
+    standIn->skin.clear();
+    EXPECT_EQ(caster(), body.get());
+}
+
 TEST_F(RenderFixture, ASkinnedRendererWhoseBonesDoNotFitDrawsRigidly) {
     addCamera("Cam", {0, 1, -8}, 0, kEverythingMask, CameraClear::Color);
     Skinned s = addSkinned(world, {1, 0, 0});
