@@ -17,6 +17,11 @@ public:
     MeshRef mesh;
     ShadowCasting shadowCastingMode = ShadowCasting::On;
     bool receiveShadows = true;
+    // Drawn instead of the mesh where the mesh's middle is further than `farDistance` from a camera (at a
+    // 60 degree view; a narrower view, a scope's, brings it nearer). For a skinned mesh it must have the
+    // same bind poses, or the mesh is drawn.
+    MeshRef farMesh;
+    float farDistance = 0;
 
     // The first material; setting it replaces the first slot (or adds one).
     const MaterialRef& material() const;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <list>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/platform/log.hpp"
@@ -989,6 +990,35 @@ std::vector<MeshRef> splitIntoTiles(const Mesh& mesh, float tile) {
         piece->touch();
         out.push_back(std::move(piece));
     }
+    return out;
+}
+
+MeshRef coarseCopy(const Mesh& mesh, float cell, std::string name) {
+    auto out = std::make_shared<Mesh>(std::move(name));
+    const float size = std::max(cell, 1e-4f);
+    const bool skinned = mesh.skin.size() == mesh.vertices.size();
+    std::unordered_map<uint64_t, uint32_t> cells;
+    std::vector<uint32_t> remap(mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const vec3 q = glm::floor(mesh.vertices[i].position / size);
+        const auto part = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(v) & 0x1fffff); };
+        const uint64_t key = part(q.x) | part(q.y) << 21 | part(q.z) << 42;
+        auto [it, fresh] = cells.emplace(key, static_cast<uint32_t>(out->vertices.size()));
+        if (fresh) {
+            out->vertices.push_back(mesh.vertices[i]);
+            if (skinned) out->skin.push_back(mesh.skin[i]);
+        }
+        remap[i] = it->second;
+    }
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        if (mesh.indices[t] >= remap.size() || mesh.indices[t + 1] >= remap.size() || mesh.indices[t + 2] >= remap.size())
+            continue;
+        const uint32_t a = remap[mesh.indices[t]], b = remap[mesh.indices[t + 1]], c = remap[mesh.indices[t + 2]];
+        if (a == b || b == c || a == c) continue;
+        for (uint32_t v : {a, b, c}) out->indices.push_back(v);
+    }
+    out->bindPoses = mesh.bindPoses;
+    out->touch();
     return out;
 }
 

@@ -12,6 +12,7 @@
 // A bake of the same meshes with the same settings is kept for the run (keyed by their content), so a map
 // that builds again, as it does each time the menus come back to it, pays for it once.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/render/mesh.hpp"
@@ -62,6 +63,11 @@ void subdivideMesh(Mesh& mesh, float maxEdge);
 // whole even when half of it is behind the camera; in tiles, what the view cannot see is culled. Vertices
 // are copied as they are (colours, skin), so the pieces draw exactly as the whole did.
 std::vector<MeshRef> splitIntoTiles(const Mesh& mesh, float tile);
+
+// A coarse copy of `mesh` for drawing it far away: its vertices merged onto a grid of `cell` metres (each
+// cell keeps the first vertex that fell in it, colour, skin and all), the triangles that collapse dropped.
+// Bind poses are kept, so a skinned copy bends with the same bones.
+MeshRef coarseCopy(const Mesh& mesh, float cell, std::string name);
 
 // Forgets the bakes kept for the run.
 void clearAoBakeCache();

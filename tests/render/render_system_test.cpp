@@ -322,8 +322,8 @@ TEST_F(RenderFixture, SkinnedRenderersDrawTheirBonesAndFollowThem) {
     EXPECT_EQ(itemOf(backend().lastFrame(), *s.renderer), nullptr);
 }
 
-TEST_F(RenderFixture, ASkinnedShadowStandInCastsInTheBodysPlaceWhenItFitsTheBones) {
-    addCamera("Cam", {0, 1, -8}, 0, kEverythingMask, CameraClear::Color);
+TEST_F(RenderFixture, ASkinnedBodyCastsFromItsStandInAndIsDrawnCoarseFarAway) {
+    Camera& cam = addCamera("Cam", {0, 1, -8}, 0, kEverythingMask, CameraClear::Color);
     addSun();
     Skinned s = addSkinned(world, {0, 0, 0});
     const MeshRef body = s.renderer->mesh;
@@ -348,6 +348,21 @@ TEST_F(RenderFixture, ASkinnedShadowStandInCastsInTheBodysPlaceWhenItFitsTheBone
     standIn->bindPoses = body->bindPoses;
     standIn->skin.clear();
     EXPECT_EQ(caster(), body.get());
+
+    // A far mesh is drawn past its distance, and nearer when a narrow view brings it closer.
+    MeshRef far = std::make_shared<Mesh>(*body);
+    s.renderer->farMesh = far;
+    s.renderer->farDistance = 12;
+    const auto drawn = [&]() -> const Mesh* {
+        world.step(1.0f / 60);
+        const DrawItem* item = itemOf(backend().lastFrame(), *s.renderer);
+        return item ? item->mesh : nullptr;
+    };
+    EXPECT_EQ(drawn(), body.get()) << "eight metres off";
+    s.bones[0]->setPosition({0, 0, 8});
+    EXPECT_EQ(drawn(), far.get()) << "sixteen metres off";
+    cam.fieldOfView = 20;
+    EXPECT_EQ(drawn(), body.get()) << "sixteen metres off through a scope";
 }
 
 TEST_F(RenderFixture, ASkinnedRendererWhoseBonesDoNotFitDrawsRigidly) {

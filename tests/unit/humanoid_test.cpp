@@ -89,6 +89,11 @@ TEST(Humanoid, SoldiersAndZombiesAreOneSkinnedFigureOverTheBonesTheirClipsMove) 
         ASSERT_NE(skin.shadowMesh, nullptr);
         expectSoundSkin(*skin.shadowMesh, 100, 400);
         EXPECT_EQ(skin.shadowMesh->bindPoses, skin.mesh->bindPoses);
+        // Seen across the map it is drawn from a coarse copy of itself, bent by the same bones.
+        ASSERT_NE(skin.farMesh, nullptr);
+        expectSoundSkin(*skin.farMesh, 200, skin.mesh->triangleCount() * 2 / 3);
+        EXPECT_EQ(skin.farMesh->bindPoses, skin.mesh->bindPoses);
+        EXPECT_GT(skin.farDistance, 8.0f) << "up close the whole figure is drawn";
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_GE(skin.shadowMesh->bounds().min[axis], skin.mesh->bounds().min[axis] - 0.01f) << axis;
             EXPECT_LE(skin.shadowMesh->bounds().max[axis], skin.mesh->bounds().max[axis] + 0.01f) << axis;
