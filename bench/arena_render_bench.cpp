@@ -74,6 +74,10 @@ void arenaFrame(benchmark::State& state, const char* scene) {
         // The main thread's share: logic, culling and handing the frame to the driver.
         state.counters["step_ms"] = median(stepMs);
         state.counters["fps"] = med > 0 ? 1000.0 / med : 0;
+        // Triangles of the last frame, in the view and in the shadow map: on a software rasterizer the
+        // main thread sets each one up, and the frame waits on it.
+        state.counters["tris"] = renderer.stats().triangles;
+        state.counters["shadow_tris"] = renderer.stats().shadowTriangles;
     }
     log::setThreshold(log::Level::Info);
 }

@@ -168,6 +168,9 @@ GameObject* child(Scene& scene, const char* name) {
 
 }  // namespace
 
+// Ground tiles the map's merged meshes are cut into, in metres: an arena some 60 m across is four or five wide.
+constexpr float kMapTile = 14.0f;
+
 BuiltWorld buildWorld(Scene& scene, const MapData& map) {
     BuiltWorld built;
     GameObject& env = scene.createObject(kEnvironmentName);
@@ -214,8 +217,24 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
     }
     // Contact shadows and darker corners, baked into the merged meshes' vertex colours (world space: the
     // environment sits at the origin). What casts no shadow shades nothing; unlit surfaces stay as they are.
+    // Then each is cut into ground tiles, so the part of the map behind the camera or past the edge of
+    // the shadow map is culled instead of drawn: a few more draws, far fewer triangles in each pass.
     const std::vector<MeshRef> baked = bakeAmbientOcclusion(toBake);
-    for (size_t i = 0; i < renderers.size(); ++i) renderers[i]->mesh = baked[i];
+    for (size_t i = 0; i < renderers.size(); ++i) {
+        const std::vector<MeshRef> tiles = splitIntoTiles(*baked[i], kMapTile);
+        if (tiles.empty()) {
+            renderers[i]->mesh = baked[i];
+            continue;
+        }
+        renderers[i]->mesh = tiles.front();
+        for (size_t t = 1; t < tiles.size(); ++t) {
+            GameObject& obj = scene.createObject(renderers[i]->gameObject().name(), &meshes.transform());
+            auto& r = obj.addComponent<MeshRenderer>();
+            r.mesh = tiles[t];
+            r.materials = renderers[i]->materials;
+            r.shadowCastingMode = ShadowCasting::Off;
+        }
+    }
     // The shadows come from the plain shapes, all in one caster: the shadow map sees outlines, and the
     // props' detail would only cost triangles there.
     std::vector<Mesh::Part> casters;
@@ -223,11 +242,14 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
         if (s.castShadows && s.material >= 0 && static_cast<size_t>(s.material) < materials.size())
             casters.push_back({shadowMesh(s), shapeTransform(s)});
     if (!casters.empty()) {
-        GameObject& obj = scene.createObject("Shadow caster", &meshes.transform());
-        auto& r = obj.addComponent<MeshRenderer>();
-        r.mesh = Mesh::merge(casters, "Shadow caster");
-        r.setMaterial(Material::make("Shadow caster", colors::white));
-        r.shadowCastingMode = ShadowCasting::ShadowsOnly;
+        const MaterialRef white = Material::make("Shadow caster", colors::white);
+        for (const MeshRef& tile : splitIntoTiles(*Mesh::merge(casters, "Shadow caster"), kMapTile)) {
+            GameObject& obj = scene.createObject("Shadow caster", &meshes.transform());
+            auto& r = obj.addComponent<MeshRenderer>();
+            r.mesh = tile;
+            r.setMaterial(white);
+            r.shadowCastingMode = ShadowCasting::ShadowsOnly;
+        }
     }
 
     GameObject& sun = scene.createObject("Sun", &env.transform());

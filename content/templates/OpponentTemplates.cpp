@@ -13,6 +13,7 @@
 #include "engine/physics/ragdoll.hpp"
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"
+#include "engine/render/static_bake.hpp"
 #include "game/combat/SetName.hpp"
 #include "content/templates/WeaponTemplates.hpp"
 #include "game/combat/cosmeticMan.hpp"
@@ -262,10 +263,28 @@ const MeshRef& livingMesh(humanoid::Outfit outfit) {
     return outfit == humanoid::Outfit::Zombie ? zombie : outfit == humanoid::Outfit::Gunman ? gunman : soldier;
 }
 
+// The body seen across the map, where a finger or a pouch is under a pixel: a few hundred triangles.
+constexpr float kFarBody = 14.0f;
+const MeshRef& livingFar(humanoid::Outfit outfit) {
+    static const MeshRef soldier = coarseCopy(*livingMesh(humanoid::Outfit::Soldier), 0.07f, "SoldierFar");
+    static const MeshRef zombie = coarseCopy(*livingMesh(humanoid::Outfit::Zombie), 0.07f, "ZombieFar");
+    static const MeshRef gunman = coarseCopy(*livingMesh(humanoid::Outfit::Gunman), 0.07f, "GunmanFar");
+    return outfit == humanoid::Outfit::Zombie ? zombie : outfit == humanoid::Outfit::Gunman ? gunman : soldier;
+}
+
+// What casts a living body's shadow: the gunman is a soldier's shape, so two stand-ins serve all three.
+const MeshRef& livingShadow(humanoid::Outfit outfit) {
+    static const MeshRef soldier = humanoid::shadowProxy(livingJoints(humanoid::Outfit::Soldier), livingBinding(),
+                                                         outfitLook(humanoid::Outfit::Soldier), "SoldierShadow");
+    static const MeshRef zombie = humanoid::shadowProxy(livingJoints(humanoid::Outfit::Zombie), livingBinding(),
+                                                        outfitLook(humanoid::Outfit::Zombie), "ZombieShadow");
+    return outfit == humanoid::Outfit::Zombie ? zombie : soldier;
+}
+
 // The agent body and hit zones shared by soldiers and zombies. Zones hang on the root's kinematic body,
 // so a hit reports the root's object and the zone's name. One skinned mesh draws the whole figure over the
 // bones the clips move.
-BodyParts buildBody(GameObject& root, const MeshRef& look, const MaterialRef& material, float senseRadius,
+BodyParts buildBody(GameObject& root, humanoid::Outfit outfit, const MaterialRef& material, float senseRadius,
                     float armAngle) {
     root.setTag(kFighterTag);
     auto& rb = root.addComponent<Rigidbody>();
@@ -301,7 +320,10 @@ BodyParts buildBody(GameObject& root, const MeshRef& look, const MaterialRef& ma
     out.rightHand = &right.segment->transform();
 
     auto& skin = part(body, "Look", vec3{0}).addComponent<SkinnedMeshRenderer>();
-    skin.mesh = look;
+    skin.mesh = livingMesh(outfit);
+    skin.farMesh = livingFar(outfit);
+    skin.farDistance = kFarBody;
+    skin.shadowMesh = livingShadow(outfit);
     skin.setMaterial(material);
     skin.bones = {&body.transform(),         &chest.transform(),          &headObj.transform(),
                   &left.pivot->transform(),  &right.pivot->transform(),   &leftLeg.pivot->transform(),
@@ -378,7 +400,7 @@ PrefabRef bloodHitPrefab() { return EffectTemplates::botBloodHit(); }
 
 void buildSoldier(GameObject& root) {
     const Palette& p = palette();
-    BodyParts body = buildBody(root, livingMesh(humanoid::Outfit::Soldier), p.uniform, kSoldierSense, 0);
+    BodyParts body = buildBody(root, humanoid::Outfit::Soldier, p.uniform, kSoldierSense, 0);
     const SoldierClips& clips = soldierClips();
     for (const auto& c : {clips.walk, clips.idle, clips.shoot, clips.reload}) body.anim->addClip(c);
     body.anim->defaultClip = clips.idle;
@@ -431,7 +453,7 @@ void buildSoldier(GameObject& root) {
 
 void buildZombie(GameObject& root) {
     const Palette& p = palette();
-    BodyParts body = buildBody(root, livingMesh(humanoid::Outfit::Zombie), p.rags, kZombieSense, kReach);
+    BodyParts body = buildBody(root, humanoid::Outfit::Zombie, p.rags, kZombieSense, kReach);
     const ZombieClips& clips = zombieClips();
     for (const auto& c : {clips.walk, clips.idle, clips.attack}) body.anim->addClip(c);
     body.anim->defaultClip = clips.idle;
@@ -587,7 +609,10 @@ PrefabRef OpponentTemplates::gunmanRagdoll() {
 
 void OpponentTemplates::dressAsGunman(GameObject& soldier) {
     if (Transform* look = soldier.transform().find("Body/Look"))
-        if (auto* skin = look->gameObject().getComponent<SkinnedMeshRenderer>()) skin->mesh = livingMesh(humanoid::Outfit::Gunman);
+        if (auto* skin = look->gameObject().getComponent<SkinnedMeshRenderer>()) {
+            skin->mesh = livingMesh(humanoid::Outfit::Gunman);
+            skin->farMesh = livingFar(humanoid::Outfit::Gunman);
+        }
     if (auto* worn = soldier.getComponent<cosmeticMan>()) worn->setCosm("None");
     if (auto* health = soldier.getComponent<dummyAi>()) health->ragdoll = gunmanRagdoll();
 }

@@ -435,6 +435,9 @@ void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPas
     pass.lines.clear();
 
     const Frustum frustum(pass.viewProjection);
+    // How much nearer than it is a thing looks through this camera than through a 60 degree one.
+    const float zoom = std::tan(math::clamp(camera.fieldOfView, 1.0f, 179.0f) * 0.5f * math::deg2rad) /
+                       std::tan(30.0f * math::deg2rad);
     for (const MeshRenderer* r : meshRenderers_) {
         if (!r->mesh || r->shadowCastingMode == ShadowCasting::ShadowsOnly) continue;
         if (!camera.drawsLayer(r->gameObject().layer())) continue;
@@ -447,16 +450,21 @@ void RenderSystem::buildCameraPass(const Camera& camera, float aspect, CameraPas
             continue;
         }
         const float distance = glm::length(b.center() - pass.position);
+        const Mesh* drawn = r->mesh.get();
+        if (r->farMesh && distance * zoom > r->farDistance &&
+            (!skin || (r->farMesh->skinned() && r->farMesh->bindPoses.size() == skin->palette().size())))
+            drawn = r->farMesh.get();
         const size_t slots = std::max<size_t>(1, r->materials.size());
         for (size_t i = 0; i < slots; ++i) {
             const Material* m = r->materials.empty() || !r->materials[i] ? defaultMaterial().get()
                                                                          : r->materials[i].get();
-            DrawItem item{r->mesh.get(), m, model, distance, r->receiveShadows, r};
+            DrawItem item{drawn, m, model, distance, r->receiveShadows, r};
             if (skin) {
                 item.bones = skin->palette().data();
                 item.boneCount = static_cast<int>(skin->palette().size());
             }
             (m->transparent || m->additive || i > 0 ? pass.transparent : pass.opaque).push_back(item);
+            stats_.triangles += static_cast<int>(drawn->triangleCount());
         }
     }
     std::sort(pass.opaque.begin(), pass.opaque.end(),
@@ -557,8 +565,11 @@ void RenderSystem::buildShadowPass(const Camera* viewer, float aspect, const Lig
         if (skin) {
             item.bones = skin->palette().data();
             item.boneCount = static_cast<int>(skin->palette().size());
+            const Mesh* proxy = skin->shadowMesh.get();
+            if (proxy && proxy->skinned() && proxy->bindPoses.size() == skin->palette().size()) item.mesh = proxy;
         }
         sp.casters.push_back(item);
+        stats_.shadowTriangles += static_cast<int>(item.mesh->triangleCount());
     }
 }
 

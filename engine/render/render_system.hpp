@@ -46,6 +46,8 @@ public:
         int drawCalls = 0;      // mesh draws over all cameras
         int shadowCasters = 0;
         int culled = 0;         // renderers a camera's frustum left out
+        int triangles = 0;      // drawn over all cameras, each material slot counted
+        int shadowTriangles = 0;
     };
     const Stats& stats() const { return stats_; }
 

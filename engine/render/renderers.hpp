@@ -17,6 +17,11 @@ public:
     MeshRef mesh;
     ShadowCasting shadowCastingMode = ShadowCasting::On;
     bool receiveShadows = true;
+    // Drawn instead of the mesh where the mesh's middle is further than `farDistance` from a camera (at a
+    // 60 degree view; a narrower view, a scope's, brings it nearer). For a skinned mesh it must have the
+    // same bind poses, or the mesh is drawn.
+    MeshRef farMesh;
+    float farDistance = 0;
 
     // The first material; setting it replaces the first slot (or adds one).
     const MaterialRef& material() const;
@@ -53,6 +58,10 @@ public:
     std::vector<Transform*> bones;
     // Grows the box around the bones by this much on each side for culling (the flesh around the joints).
     float boundsMargin = 0.35f;
+    // A coarser mesh on the same bones and bind poses that casts the shadow in the mesh's place (the
+    // shadow map is small; a few hundred triangles throw the same shadow as a few thousand). Null: the
+    // mesh casts its own.
+    MeshRef shadowMesh;
 
     // Bone matrices (bone to world, times the bind pose) as of the last call; the render system calls it
     // once a frame for every skinned renderer it draws. False when the bones do not match the mesh.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/platform/log.hpp"
@@ -943,6 +945,80 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
     log::debug("ao bake: {} triangles cut to {}, {} vertices, {} rays, {:.1f} ms ({:.1f} ms of processor)", counted.trianglesBefore,
                counted.trianglesAfter, counted.vertices, counted.rays,
                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(), 1000.0 * static_cast<double>(std::clock() - startedCpu) / CLOCKS_PER_SEC);
+    return out;
+}
+
+std::vector<MeshRef> splitIntoTiles(const Mesh& mesh, float tile) {
+    const size_t n = mesh.indices.size() / 3 * 3;
+    const Bounds& box = mesh.bounds();
+    const float size = std::max(tile, 1e-3f);
+    const int across = std::max(1, static_cast<int>(std::ceil((box.max.x - box.min.x) / size)));
+    const int deep = std::max(1, static_cast<int>(std::ceil((box.max.z - box.min.z) / size)));
+    auto tileOf = [&](size_t t) {
+        const vec3 mid = (mesh.vertices[mesh.indices[t]].position + mesh.vertices[mesh.indices[t + 1]].position +
+                          mesh.vertices[mesh.indices[t + 2]].position) / 3.0f;
+        const int x = std::clamp(static_cast<int>((mid.x - box.min.x) / size), 0, across - 1);
+        const int z = std::clamp(static_cast<int>((mid.z - box.min.z) / size), 0, deep - 1);
+        return static_cast<size_t>(z * across + x);
+    };
+    std::vector<std::vector<size_t>> tris(static_cast<size_t>(across * deep));
+    for (size_t t = 0; t + 2 < n; t += 3) {
+        if (mesh.indices[t] >= mesh.vertices.size() || mesh.indices[t + 1] >= mesh.vertices.size() ||
+            mesh.indices[t + 2] >= mesh.vertices.size())
+            continue;
+        tris[tileOf(t)].push_back(t);
+    }
+    const bool skinned = mesh.skin.size() == mesh.vertices.size();
+    std::vector<MeshRef> out;
+    std::vector<uint32_t> remap(mesh.vertices.size(), UINT32_MAX);
+    for (size_t i = 0; i < tris.size(); ++i) {
+        if (tris[i].empty()) continue;
+        auto piece = std::make_shared<Mesh>(mesh.name + " " + std::to_string(out.size()));
+        for (size_t t : tris[i])
+            for (size_t k = 0; k < 3; ++k) {
+                const uint32_t v = mesh.indices[t + k];
+                if (remap[v] == UINT32_MAX) {
+                    remap[v] = static_cast<uint32_t>(piece->vertices.size());
+                    piece->vertices.push_back(mesh.vertices[v]);
+                    if (skinned) piece->skin.push_back(mesh.skin[v]);
+                }
+                piece->indices.push_back(remap[v]);
+            }
+        for (size_t t : tris[i])
+            for (size_t k = 0; k < 3; ++k) remap[mesh.indices[t + k]] = UINT32_MAX;
+        piece->bindPoses = mesh.bindPoses;
+        piece->touch();
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+MeshRef coarseCopy(const Mesh& mesh, float cell, std::string name) {
+    auto out = std::make_shared<Mesh>(std::move(name));
+    const float size = std::max(cell, 1e-4f);
+    const bool skinned = mesh.skin.size() == mesh.vertices.size();
+    std::unordered_map<uint64_t, uint32_t> cells;
+    std::vector<uint32_t> remap(mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const vec3 q = glm::floor(mesh.vertices[i].position / size);
+        const auto part = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(v) & 0x1fffff); };
+        const uint64_t key = part(q.x) | part(q.y) << 21 | part(q.z) << 42;
+        auto [it, fresh] = cells.emplace(key, static_cast<uint32_t>(out->vertices.size()));
+        if (fresh) {
+            out->vertices.push_back(mesh.vertices[i]);
+            if (skinned) out->skin.push_back(mesh.skin[i]);
+        }
+        remap[i] = it->second;
+    }
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        if (mesh.indices[t] >= remap.size() || mesh.indices[t + 1] >= remap.size() || mesh.indices[t + 2] >= remap.size())
+            continue;
+        const uint32_t a = remap[mesh.indices[t]], b = remap[mesh.indices[t + 1]], c = remap[mesh.indices[t + 2]];
+        if (a == b || b == c || a == c) continue;
+        for (uint32_t v : {a, b, c}) out->indices.push_back(v);
+    }
+    out->bindPoses = mesh.bindPoses;
+    out->touch();
     return out;
 }
 

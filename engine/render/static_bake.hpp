@@ -12,6 +12,7 @@
 // A bake of the same meshes with the same settings is kept for the run (keyed by their content), so a map
 // that builds again, as it does each time the menus come back to it, pays for it once.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/render/mesh.hpp"
@@ -56,6 +57,17 @@ std::vector<MeshRef> bakeAmbientOcclusion(const std::vector<AoBakeMesh>& meshes,
 // cut halves a triangle's longest edge and its neighbour's on the same edge, so no cracks open. The same
 // cutting the bake does, with the length alone deciding.
 void subdivideMesh(Mesh& mesh, float maxEdge);
+
+// Splits `mesh` into pieces by where each triangle's middle falls on a square grid of `tile` metres across the
+// ground (x, z), in grid order, empty tiles left out. A map merged into one mesh per material is drawn
+// whole even when half of it is behind the camera; in tiles, what the view cannot see is culled. Vertices
+// are copied as they are (colours, skin), so the pieces draw exactly as the whole did.
+std::vector<MeshRef> splitIntoTiles(const Mesh& mesh, float tile);
+
+// A coarse copy of `mesh` for drawing it far away: its vertices merged onto a grid of `cell` metres (each
+// cell keeps the first vertex that fell in it, colour, skin and all), the triangles that collapse dropped.
+// Bind poses are kept, so a skinned copy bends with the same bones.
+MeshRef coarseCopy(const Mesh& mesh, float cell, std::string name);
 
 // Forgets the bakes kept for the run.
 void clearAoBakeCache();

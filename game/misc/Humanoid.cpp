@@ -564,6 +564,52 @@ MeshRef build(const Joints& j, const Binding& bind, const Look& look, std::strin
     return mesh;
 }
 
+// The same figure in a few hundred triangles, for the shadow map: coarse tubes a little inside the body
+// (so it never shades the body where the body itself would not), on the same bones and bind poses.
+MeshRef shadowProxy(const Joints& j, const Binding& bind, const Look& look, std::string name) {
+    auto mesh = std::make_shared<Mesh>(std::move(name));
+    Builder b(*mesh);
+    const float k = look.bulk * 0.92f;
+    const vec3 fwd{0, 0, 1}, side{1, 0, 0};
+    const Color c{1, 1, 1, 1};
+    const float bottom = j.pelvis.y - 0.11f, top = j.neck.y;
+    auto torsoAt = [&](float f) {
+        return vec3{0, bottom + (top - bottom) * f, look.hunch * f * f + (j.pelvis.z * (1 - f)) + j.neck.z * f};
+    };
+    b.tube({ring(torsoAt(0.0f), 0.15f * k, 0.11f * k, c, bind.pelvis, bind.pelvis, 0, false),
+            ring(torsoAt(0.3f), 0.175f * k, 0.12f * k, c, bind.pelvis, bind.pelvis, 0, false),
+            ring(torsoAt(0.7f), 0.225f * k, 0.14f * k, c, bind.pelvis, bind.chest, 1, false),
+            ring(torsoAt(0.95f), 0.2f * k, 0.115f * k, c, bind.chest, bind.chest, 0, false)},
+           side, 6, 2.6f, true, true);
+    b.blob(j.head + vec3{0, 0.01f, 0}, {0, 1, 0}, side, {0.095f, 0.12f, 0.105f}, c, bind.head, 2.2f, 6);
+    const float thin = look.outfit == Outfit::Zombie ? 0.78f : 1.0f;
+    for (int s = 0; s < 2; ++s) {
+        const vec3 sh = j.shoulder[s], el = j.elbow[s], wr = j.wrist[s];
+        const vec3 lowerDir = glm::normalize(wr - el);
+        const int ua = bind.upperArm[s], la = bind.lowerArm[s];
+        b.tube({ring(sh, 0.078f * k * thin, 0.08f * k * thin, c, bind.chest, ua, 0.6f, false),
+                ring(el, 0.06f * k * thin, 0.062f * k * thin, c, ua, la, 0.5f, false),
+                ring(wr, 0.042f * k * thin, 0.04f * k * thin, c, la, la, 0, false),
+                ring(wr + lowerDir * 0.11f, 0.03f * k, 0.04f * k, c, la, la, 0, false)},
+               fwd, 5, 2.2f, false, true);
+        const vec3 hp = j.hip[s], kn = j.knee[s], an = j.ankle[s];
+        const int ul = bind.upperLeg[s], ll = bind.lowerLeg[s];
+        b.tube({ring(hp + vec3{0, 0.07f, 0}, 0.095f * k, 0.1f * k, c, bind.pelvis, ul, 0.5f, false),
+                ring(kn, 0.07f * k * thin, 0.074f * k * thin, c, ul, ll, 0.5f, false),
+                ring(an, 0.05f * k, 0.054f * k, c, ll, ll, 0, false)},
+               side, 5, 2.3f, false, false);
+        const vec3 toes = glm::normalize(j.toes[s]);
+        const bool flat = std::abs(an.y - j.floorY) < 0.15f;
+        const vec3 footAt = flat ? vec3{an.x, j.floorY + 0.045f, an.z} + toes * 0.05f : an + toes * 0.06f;
+        b.tube({ring(footAt - toes * 0.1f, 0.045f * k, 0.04f, c, ll, ll, 0, false),
+                ring(footAt + toes * 0.1f, 0.045f * k, 0.04f, c, ll, ll, 0, false)},
+               side, 4, 3, true, true);
+    }
+    for (const vec3& at : bind.bones) mesh->bindPoses.push_back(glm::translate(mat4(1), -at));
+    mesh->touch();
+    return mesh;
+}
+
 MeshRef head(const Look& look, std::string name) {
     auto mesh = std::make_shared<Mesh>(std::move(name));
     Builder b(*mesh);

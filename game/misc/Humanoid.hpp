@@ -68,6 +68,10 @@ struct Look {
 // inverse of each bone's rest transform.
 MeshRef build(const Joints& joints, const Binding& binding, const Look& look, std::string name);
 
+// A coarse stand-in for build() with the same bones and bind poses, a few hundred triangles: what a
+// SkinnedMeshRenderer's shadowMesh wants, the body's shadow without drawing the whole body twice.
+MeshRef shadowProxy(const Joints& joints, const Binding& binding, const Look& look, std::string name);
+
 // A head on its own (skull, face, ears, hair as the look says), centred on the origin and unskinned.
 MeshRef head(const Look& look, std::string name);
 

@@ -322,6 +322,49 @@ TEST_F(RenderFixture, SkinnedRenderersDrawTheirBonesAndFollowThem) {
     EXPECT_EQ(itemOf(backend().lastFrame(), *s.renderer), nullptr);
 }
 
+TEST_F(RenderFixture, ASkinnedBodyCastsFromItsStandInAndIsDrawnCoarseFarAway) {
+    Camera& cam = addCamera("Cam", {0, 1, -8}, 0, kEverythingMask, CameraClear::Color);
+    addSun();
+    Skinned s = addSkinned(world, {0, 0, 0});
+    const MeshRef body = s.renderer->mesh;
+    const auto caster = [&]() -> const Mesh* {
+        world.step(1.0f / 60);
+        for (const DrawItem& c : backend().lastFrame().shadow.casters)
+            if (c.renderer == s.renderer) return c.bones ? c.mesh : nullptr;
+        return nullptr;
+    };
+    MeshRef standIn = std::make_shared<Mesh>(*Mesh::box({0.3f, 1.8f, 0.3f}));
+    standIn->skin.assign(standIn->vertices.size(), BoneWeights{});
+    standIn->bindPoses = body->bindPoses;
+    standIn->touch();
+    s.renderer->shadowMesh = standIn;
+    EXPECT_EQ(caster(), standIn.get());
+    const DrawItem* d = itemOf(backend().lastFrame(), *s.renderer);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->mesh, body.get()) << "the view still draws the body";
+    // One that does not fit the bones (or is not skinned) is ignored: the body casts its own shadow.
+    standIn->bindPoses.pop_back();
+    EXPECT_EQ(caster(), body.get());
+    standIn->bindPoses = body->bindPoses;
+    standIn->skin.clear();
+    EXPECT_EQ(caster(), body.get());
+
+    // A far mesh is drawn past its distance, and nearer when a narrow view brings it closer.
+    MeshRef far = std::make_shared<Mesh>(*body);
+    s.renderer->farMesh = far;
+    s.renderer->farDistance = 12;
+    const auto drawn = [&]() -> const Mesh* {
+        world.step(1.0f / 60);
+        const DrawItem* item = itemOf(backend().lastFrame(), *s.renderer);
+        return item ? item->mesh : nullptr;
+    };
+    EXPECT_EQ(drawn(), body.get()) << "eight metres off";
+    s.bones[0]->setPosition({0, 0, 8});
+    EXPECT_EQ(drawn(), far.get()) << "sixteen metres off";
+    cam.fieldOfView = 20;
+    EXPECT_EQ(drawn(), body.get()) << "sixteen metres off through a scope";
+}
+
 TEST_F(RenderFixture, ASkinnedRendererWhoseBonesDoNotFitDrawsRigidly) {
     addCamera("Cam", {0, 1, -8}, 0, kEverythingMask, CameraClear::Color);
     Skinned s = addSkinned(world, {1, 0, 0});

@@ -19,7 +19,7 @@ namespace {
 using T = OpponentTemplates;
 
 // Every vertex moves with bones that exist, by weights that add up to one.
-void expectSoundSkin(const Mesh& mesh) {
+void expectSoundSkin(const Mesh& mesh, size_t fewest = 1000, size_t most = 3500) {
     ASSERT_TRUE(mesh.skinned());
     ASSERT_LE(mesh.bindPoses.size(), static_cast<size_t>(kMaxBones));
     int bad = 0;
@@ -34,8 +34,8 @@ void expectSoundSkin(const Mesh& mesh) {
     }
     EXPECT_EQ(bad, 0);
     // Low-poly but not a box: a figure's worth of triangles.
-    EXPECT_GE(mesh.triangleCount(), 1000u);
-    EXPECT_LE(mesh.triangleCount(), 3500u);
+    EXPECT_GE(mesh.triangleCount(), fewest);
+    EXPECT_LE(mesh.triangleCount(), most);
 }
 
 // The one skinned figure of a character, and the plain meshes drawn besides it (headgear and guns aside).
@@ -85,6 +85,19 @@ TEST(Humanoid, SoldiersAndZombiesAreOneSkinnedFigureOverTheBonesTheirClipsMove) 
         const SkinnedMeshRenderer& skin = *f.skins[0];
         expectSoundSkin(*skin.mesh);
         ASSERT_EQ(skin.bones.size(), skin.mesh->bindPoses.size());
+        // The shadow comes from a coarse stand-in on the same bones, inside the body's outline.
+        ASSERT_NE(skin.shadowMesh, nullptr);
+        expectSoundSkin(*skin.shadowMesh, 100, 400);
+        EXPECT_EQ(skin.shadowMesh->bindPoses, skin.mesh->bindPoses);
+        // Seen across the map it is drawn from a coarse copy of itself, bent by the same bones.
+        ASSERT_NE(skin.farMesh, nullptr);
+        expectSoundSkin(*skin.farMesh, 200, skin.mesh->triangleCount() * 2 / 3);
+        EXPECT_EQ(skin.farMesh->bindPoses, skin.mesh->bindPoses);
+        EXPECT_GT(skin.farDistance, 8.0f) << "up close the whole figure is drawn";
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_GE(skin.shadowMesh->bounds().min[axis], skin.mesh->bounds().min[axis] - 0.01f) << axis;
+            EXPECT_LE(skin.shadowMesh->bounds().max[axis], skin.mesh->bounds().max[axis] + 0.01f) << axis;
+        }
 
         Transform* body = root.transform().find("Body");
         ASSERT_NE(body, nullptr);

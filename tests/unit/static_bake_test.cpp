@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "engine/render/static_bake.hpp"
 
@@ -171,6 +172,46 @@ TEST(StaticBake, SameMeshesBakeTheSameColoursAndAreKeptForTheRun) {
     bakeAmbientOcclusion(moved, {}, &other);
     EXPECT_FALSE(other.cached) << "different content bakes afresh";
     clearAoBakeCache();
+}
+
+TEST(StaticBake, TilesSplitAMeshByWhereItsTrianglesStandAndKeepEveryOneAsItWas) {
+    MeshRef floor = Mesh::plane(30, 30, 6);
+    for (size_t i = 0; i < floor->vertices.size(); ++i) floor->vertices[i].color = Color{0.5f, 0.6f, float(i % 7) / 7, 1};
+    floor->touch();
+    const MeshRef whole = Mesh::merge({{floor}, {placed(Mesh::box({2, 3, 2}), {4, 1.5f, 4})}}, "Map");
+    const std::vector<MeshRef> tiles = splitIntoTiles(*whole, 10);
+    ASSERT_EQ(tiles.size(), 9u);
+    size_t triangles = 0;
+    float areas = 0;
+    std::map<std::tuple<float, float, float, float>, int> seen, kept;  // each corner with its colour
+    auto corners = [](const Mesh& m, auto& into) {
+        for (uint32_t i : m.indices) {
+            const MeshVertex& v = m.vertices[i];
+            ++into[{v.position.x, v.position.y, v.position.z, v.color.b}];
+        }
+    };
+    corners(*whole, seen);
+    for (const MeshRef& t : tiles) {
+        triangles += t->triangleCount();
+        areas += area(*t);
+        corners(*t, kept);
+        // Every triangle's middle lies in one ten-metre square, the same for the whole tile.
+        const Bounds& b = t->bounds();
+        const vec3 c = b.center();
+        for (size_t i = 0; i + 2 < t->indices.size(); i += 3) {
+            const vec3 mid = (t->vertices[t->indices[i]].position + t->vertices[t->indices[i + 1]].position +
+                              t->vertices[t->indices[i + 2]].position) / 3.0f;
+            EXPECT_EQ(std::floor((mid.x + 15) / 10), std::floor((c.x + 15) / 10));
+            EXPECT_EQ(std::floor((mid.z + 15) / 10), std::floor((c.z + 15) / 10));
+        }
+        EXPECT_LE(b.max.x - b.min.x, 10.01f) << "a plane's cells line up with the tiles";
+    }
+    EXPECT_EQ(triangles, whole->triangleCount());
+    EXPECT_NEAR(areas, area(*whole), 1e-2f);
+    EXPECT_EQ(kept, seen) << "the same corners, colours and all";
+    // Smaller than one tile: the mesh comes back in one piece.
+    EXPECT_EQ(splitIntoTiles(*Mesh::box({2, 2, 2}), 10).size(), 1u);
+    EXPECT_TRUE(splitIntoTiles(Mesh("Empty"), 10).empty());
 }
 
 }  // namespace
