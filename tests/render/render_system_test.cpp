@@ -402,7 +402,7 @@ TEST_F(RenderFixture, TheNearestPointLightsLightTheDetailLevelsOnly) {
         p.color = {1, 0.5f, 0.25f, 1};
         made.push_back(&p);
     }
-    renderer.quality().setQualityLevel(2);
+    renderer.quality().setQualityLevel(4);
     world.step(1.0f / 60);
     std::vector<float> zs;
     for (const PointLightDesc& p : backend().lastFrame().pointLights) zs.push_back(p.position.z);
@@ -417,7 +417,7 @@ TEST_F(RenderFixture, TheNearestPointLightsLightTheDetailLevelsOnly) {
     std::sort(zs.begin(), zs.end());
     EXPECT_EQ(zs, (std::vector<float>{4, 5, 9, 12}));
 
-    for (int level : {0, 1}) {
+    for (int level : {0, 1, 2, 3}) {
         renderer.quality().setQualityLevel(level);
         world.step(1.0f / 60);
         EXPECT_TRUE(backend().lastFrame().pointLights.empty()) << "level " << level;
