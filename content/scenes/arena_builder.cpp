@@ -168,8 +168,10 @@ GameObject* child(Scene& scene, const char* name) {
 
 }  // namespace
 
-// Ground tiles the map's merged meshes are cut into, in metres: an arena some 60 m across is four or five wide.
-constexpr float kMapTile = 14.0f;
+// Ground tiles the large merged meshes are cut into, in metres: an arena some 60 m across is three wide.
+constexpr float kMapTile = 20.0f;
+// A merged mesh of fewer triangles than this is drawn whole.
+constexpr size_t kTiledTriangles = 1500;
 
 BuiltWorld buildWorld(Scene& scene, const MapData& map) {
     BuiltWorld built;
@@ -200,38 +202,42 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
         obj.addComponent<HitSurface>().kind = surfaceOf(map.materials[static_cast<size_t>(s.material)]);
     }
     // What is drawn for a shape (its prop) is not what stops a bullet: the collider is the plain shape.
-    // Shadows come from the caster below, so a material's shapes are one draw whether they cast or not
-    // (two where some of them shade nothing: floor paint must not darken the floor round it).
+    // Shadows come from the caster below, so a material's shapes are one draw whether they cast or not (the
+    // ones that shade nothing, such as floor paint that must not darken the floor round it, are baked apart).
     GameObject& meshes = scene.createObject("Meshes", &env.transform());
     std::vector<AoBakeMesh> toBake;
-    std::vector<MeshRenderer*> renderers;
+    std::vector<int> bakedMaterial;
     for (MapBatch& b : mapBatches(map)) {
         const MaterialRef& material = materials[static_cast<size_t>(b.material)];
-        GameObject& obj = scene.createObject(material->name + (b.castShadows ? "" : " (no shadow)"), &meshes.transform());
-        auto& r = obj.addComponent<MeshRenderer>();
-        r.mesh = Mesh::merge(b.parts, material->name);
-        r.setMaterial(material);
-        r.shadowCastingMode = ShadowCasting::Off;
-        toBake.push_back({r.mesh, mat4(1), b.castShadows, !material->unlit});
-        renderers.push_back(&r);
+        toBake.push_back({Mesh::merge(b.parts, material->name), mat4(1), b.castShadows, !material->unlit});
+        bakedMaterial.push_back(b.material);
     }
     // Contact shadows and darker corners, baked into the merged meshes' vertex colours (world space: the
     // environment sits at the origin). What casts no shadow shades nothing; unlit surfaces stay as they are.
-    // Then each is cut into ground tiles, so the part of the map behind the camera or past the edge of
-    // the shadow map is culled instead of drawn: a few more draws, far fewer triangles in each pass.
-    const std::vector<MeshRef> baked = bakeAmbientOcclusion(toBake);
-    for (size_t i = 0; i < renderers.size(); ++i) {
-        const std::vector<MeshRef> tiles = splitIntoTiles(*baked[i], kMapTile);
-        if (tiles.empty()) {
-            renderers[i]->mesh = baked[i];
-            continue;
-        }
-        renderers[i]->mesh = tiles.front();
-        for (size_t t = 1; t < tiles.size(); ++t) {
-            GameObject& obj = scene.createObject(renderers[i]->gameObject().name(), &meshes.transform());
+    // Cells of up to three metres where something stands near, sixteen elsewhere: the corners keep their
+    // shade, and a map gains half the triangles finer cells would give it.
+    AoBakeSettings bake;
+    bake.fineCell = 3.1f;
+    bake.coarseCell = 16.0f;
+    const std::vector<MeshRef> baked = bakeAmbientOcclusion(toBake, bake);
+    // Baked, a material's shadowless shapes join its other ones, as both are drawn alike: a draw costs a
+    // software rasterizer as much as some 150 triangles. A large mesh is then cut into ground tiles, so the
+    // part of the map behind the camera is culled instead of drawn; a small one stays whole, as cutting it
+    // would add more draws than it saves triangles.
+    for (size_t m = 0; m < materials.size(); ++m) {
+        std::vector<Mesh::Part> parts;
+        for (size_t i = 0; i < baked.size(); ++i)
+            if (bakedMaterial[i] == static_cast<int>(m)) parts.push_back({baked[i], mat4(1)});
+        if (parts.empty()) continue;
+        MeshRef whole = parts.size() == 1 ? parts.front().mesh : Mesh::merge(parts, materials[m]->name);
+        std::vector<MeshRef> pieces;
+        if (whole->triangleCount() >= kTiledTriangles) pieces = splitIntoTiles(*whole, kMapTile);
+        if (pieces.empty()) pieces.push_back(whole);
+        for (MeshRef& piece : pieces) {
+            GameObject& obj = scene.createObject(materials[m]->name, &meshes.transform());
             auto& r = obj.addComponent<MeshRenderer>();
-            r.mesh = tiles[t];
-            r.materials = renderers[i]->materials;
+            r.mesh = std::move(piece);
+            r.setMaterial(materials[m]);
             r.shadowCastingMode = ShadowCasting::Off;
         }
     }
@@ -242,14 +248,12 @@ BuiltWorld buildWorld(Scene& scene, const MapData& map) {
         if (s.castShadows && s.material >= 0 && static_cast<size_t>(s.material) < materials.size())
             casters.push_back({shadowMesh(s), shapeTransform(s)});
     if (!casters.empty()) {
-        const MaterialRef white = Material::make("Shadow caster", colors::white);
-        for (const MeshRef& tile : splitIntoTiles(*Mesh::merge(casters, "Shadow caster"), kMapTile)) {
-            GameObject& obj = scene.createObject("Shadow caster", &meshes.transform());
-            auto& r = obj.addComponent<MeshRenderer>();
-            r.mesh = tile;
-            r.setMaterial(white);
-            r.shadowCastingMode = ShadowCasting::ShadowsOnly;
-        }
+        // Whole: the shadow map covers most of an arena, so tiles would only add draws.
+        GameObject& obj = scene.createObject("Shadow caster", &meshes.transform());
+        auto& r = obj.addComponent<MeshRenderer>();
+        r.mesh = Mesh::merge(casters, "Shadow caster");
+        r.setMaterial(Material::make("Shadow caster", colors::white));
+        r.shadowCastingMode = ShadowCasting::ShadowsOnly;
     }
 
     GameObject& sun = scene.createObject("Sun", &env.transform());

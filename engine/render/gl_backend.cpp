@@ -263,17 +263,21 @@ void main() { fragColor = vec4(1.0); }
 )";
 
 constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    // The view ray from the near plane to the far one. A plane of the view's depth maps to the world
+    // affinely, so the ray at the corners interpolates exactly over the screen: no matrix per pixel.
+    vec4 a = uInverseViewProjection * vec4(p, -1.0, 1.0);
+    vec4 b = uInverseViewProjection * vec4(p, 1.0, 1.0);
+    vRay = b.xyz / b.w - a.xyz / a.w;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
+in vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -298,9 +302,7 @@ vec3 toneMap(vec3 x) {
 #endif
 out vec4 fragColor;
 void main() {
-    vec4 a = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 dir = normalize(vRay);
     vec3 sky = mix(uHorizon, uTop, pow(clamp(dir.y, 0.0, 1.0), 0.55));
     vec3 rgb = dir.y >= 0.0 ? sky : mix(uHorizon, uGround, clamp(-dir.y * 6.0, 0.0, 1.0));
     float glow = 0.0;
@@ -308,7 +310,11 @@ void main() {
     float towards = dot(dir, uSunDirection);
     float up = max(dir.y, 0.0);
     // The glow widens near the horizon, where the light crosses more air.
-    float halo = uSun.y * (0.35 * pow(max(towards, 0.0), 6.0) + 0.65 * pow(max(towards, 0.0), 48.0));
+    // towards^6 and towards^48 by squaring: a power is a log and an exponential per pixel.
+    float t2 = max(towards, 0.0);
+    t2 *= t2;
+    float t6 = t2 * t2 * t2, t12 = t6 * t6, t24 = t12 * t12;
+    float halo = uSun.y * (0.35 * t6 + 0.65 * t24 * t24);
     float disc = smoothstep(uSun.x - 0.00025, uSun.x + 0.00025, towards) * step(0.0, dir.y + 0.01);
     rgb += uSunColor * halo;
 #ifdef CLOUDS
