@@ -685,8 +685,10 @@ public:
         glDeleteTextures(1, &clouds_);
         glDeleteSamplers(2, nearestLevel_);
         bloom_.destroy();
-        if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-        if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+        for (ShadowMap& m : shadowMaps_) {
+            if (m.tex) glDeleteTextures(1, &m.tex);
+            if (m.fbo) glDeleteFramebuffers(1, &m.fbo);
+        }
         scene_.destroy();
         resolve_.destroy();
         for (GLuint* b : {&lineVbo_, &lineIbo_, &uiVbo_, &uiIbo_}) glDeleteBuffers(1, b);
@@ -931,12 +933,17 @@ private:
         return g.id;
     }
 
+    // Two shadow maps, drawn in turn: a frame's 3D picture reads the one the frame before drew (with that
+    // frame's light matrix), so the rasterizer's threads draw this frame's map while the picture's draws
+    // are still being sent, instead of the picture waiting for it. Shadows are a frame behind, which no
+    // one sees at sixty frames a second; the first frame after a change of size reads its own.
     void drawShadowMap(const ShadowPass& sp) {
-        if (shadowSize_ != sp.size) {
-            if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-            if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-            glGenTextures(1, &shadowTex_);
-            glBindTexture(GL_TEXTURE_2D, shadowTex_);
+        ShadowMap& w = shadowMaps_[shadowNext_];
+        if (w.size != sp.size) {
+            if (w.tex) glDeleteTextures(1, &w.tex);
+            if (w.fbo) glDeleteFramebuffers(1, &w.fbo);
+            glGenTextures(1, &w.tex);
+            glBindTexture(GL_TEXTURE_2D, w.tex);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, sp.size, sp.size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -944,17 +951,17 @@ private:
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-            glGenFramebuffers(1, &shadowFbo_);
-            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+            glGenFramebuffers(1, &w.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, w.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, w.tex, 0);
             const GLenum none = GL_NONE;
             glDrawBuffers(1, &none);
             glReadBuffer(GL_NONE);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
                 log::error("render: the {}x{} shadow map is incomplete", sp.size, sp.size);
-            shadowSize_ = sp.size;
+            w.size = sp.size;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, w.fbo);
         glViewport(0, 0, sp.size, sp.size);
         glClear(GL_DEPTH_BUFFER_BIT);
         // Both faces cast, so open shapes (quads, planes) cast too; the offset keeps lit faces clean.
@@ -984,7 +991,14 @@ private:
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         glEnable(GL_CULL_FACE);
-        shadowMatrix_ = sp.lightViewProjection;
+        w.matrix = sp.lightViewProjection;
+        w.frame = frameNumber_;
+        const ShadowMap& before = shadowMaps_[shadowNext_ ^ 1];
+        const ShadowMap& read = before.frame == frameNumber_ - 1 && before.size == w.size ? before : w;
+        shadowTex_ = read.tex;
+        shadowSize_ = read.size;
+        shadowMatrix_ = read.matrix;
+        shadowNext_ ^= 1;
     }
 
     void drawCamera(const FrameDesc& frame, const CameraPass& pass, bool shadows) {
@@ -1307,7 +1321,16 @@ private:
     GLuint emptyVao_ = 0, white_ = 0;
     GLuint lineVao_ = 0, lineVbo_ = 0, lineIbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
-    GLuint shadowTex_ = 0, shadowFbo_ = 0;
+    struct ShadowMap {
+        GLuint tex = 0, fbo = 0;
+        int size = 0;
+        mat4 matrix{1};
+        int64_t frame = -2;  // drawn in
+    };
+    ShadowMap shadowMaps_[2];
+    int shadowNext_ = 0;
+    // The map this frame's picture reads, its size and its light matrix.
+    GLuint shadowTex_ = 0;
     int shadowSize_ = 0;
     mat4 shadowMatrix_{1};
     GLint maxSamples_ = 1;
