@@ -78,6 +78,9 @@ void arenaFrame(benchmark::State& state, const char* scene) {
         // main thread sets each one up, and the frame waits on it.
         state.counters["tris"] = renderer.stats().triangles;
         state.counters["shadow_tris"] = renderer.stats().shadowTriangles;
+        // Draws of the last frame, the shadow map's casters included: each costs a software rasterizer
+        // about as much as 150 triangles.
+        state.counters["draws"] = renderer.stats().drawCalls + renderer.stats().shadowCasters;
     }
     log::setThreshold(log::Level::Info);
 }
