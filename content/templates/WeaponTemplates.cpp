@@ -17,6 +17,7 @@
 #include "content/templates/GunShapes.hpp"
 #include "engine/render/procedural_textures.hpp"
 #include "engine/render/renderers.hpp"
+#include "engine/render/static_bake.hpp"
 #include "game/misc/Humanoid.hpp"
 #include "game/misc/PrimitiveKit.hpp"
 #include "game/misc/RotateAround.hpp"
@@ -955,9 +956,15 @@ MeshRenderer& WeaponTemplates::buildCarriedRifle(GameObject& parent, int layer, 
                furniture, 0.008f);
         return s.build("CarriedRifle");
     }();
+    // Across the map its bevels and sights are under a pixel: the same shape on a 3 cm grid, a fifth of
+    // the triangles. The shadow map draws it too.
+    static const MeshRef far = coarseCopy(*mesh, 0.03f, "CarriedRifleFar");
     GameObject& g = part(parent, "Receiver", {0, 0, 0});
     g.setLayer(layer);
-    return kit::draw(g, mesh, carriedRifleMaterial(), shadows);
+    MeshRenderer& r = kit::draw(g, mesh, carriedRifleMaterial(), shadows);
+    r.farMesh = far;
+    r.farDistance = 12.0f;
+    return r;
 }
 
 GameObject& WeaponTemplates::buildRig(GameObject& parent, const RigLinks& links) {

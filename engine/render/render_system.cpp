@@ -561,7 +561,8 @@ void RenderSystem::buildShadowPass(const Camera* viewer, float aspect, const Lig
         const mat4 model = skin ? mat4(1) : c ? *c * r->transform().localToWorld() : r->transform().localToWorld();
         const Bounds b = skin ? skin->skinnedBounds() : c ? transformBounds(r->mesh->bounds(), model) : r->worldBounds();
         if (!frustum.intersects(b)) continue;
-        DrawItem item{r->mesh.get(), nullptr, model, 0, false, r};
+        // The shadow map needs outlines: a rigid mesh's far copy serves it where there is one.
+        DrawItem item{r->farMesh && !skin ? r->farMesh.get() : r->mesh.get(), nullptr, model, 0, false, r};
         if (skin) {
             item.bones = skin->palette().data();
             item.boneCount = static_cast<int>(skin->palette().size());
